@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> normalise_relative_path(const std::string& relative) {
   if (relative.find('\\') != std::string::npos) return std::nullopt;
+  // A NUL would cut the name short at the system call and open another file than checked.
+  if (relative.find('\0') != std::string::npos) return std::nullopt;
   if (!relative.empty() && relative.front() == '/') return std::nullopt;
   if (relative.size() >= 2 && relative[1] == ':') return std::nullopt;  // a drive letter
   std::vector<std::string> kept;

@@ -1,0 +1,134 @@
+# shellcheck shell=bash
+# Helpers for the benchmark scenarios; sourced by bench/run and by every bench/scenarios/*.sh.
+# The environment the runner exports is described in bench/README.md.
+
+# Prints a section title.
+bench_title() {
+  printf '\n== %s ==\n' "$1"
+}
+
+# Prints the header of a figures table.
+bench_table_header() {
+  printf '%-44s %10s %9s %9s %9s %8s\n' "run" "req/s" "p50 ms" "p90 ms" "p99 ms" "errors"
+}
+
+# Milliseconds with two decimals from microseconds.
+bench_ms() {
+  awk -v value="$1" 'BEGIN { printf "%.2f", value / 1000 }'
+}
+
+# Runs wrk against http://127.0.0.1:PORT/PATH for BENCH_DURATION with CONNECTIONS connections,
+# prints one table row labelled LABEL and sets WRK_RPS, WRK_P50_MS, WRK_P90_MS, WRK_P99_MS,
+# WRK_ERRORS and WRK_REQUESTS. A run with failed requests, or with none at all, is recorded as a
+# failed target. Extra wrk options (a header, another --script ending with report.lua's done())
+# come from the array BENCH_WRK_EXTRA.
+# Usage: bench_wrk LABEL PORT PATH CONNECTIONS [THREADS] [DURATION]
+bench_wrk() {
+  local label="$1" port="$2" path="$3" connections="$4"
+  local threads="${5:-$((connections < BENCH_WRK_THREADS ? connections : BENCH_WRK_THREADS))}"
+  local duration="${6:-$BENCH_DURATION}"
+  local output line
+  output=$(wrk --threads "$threads" --connections "$connections" --duration "$duration" \
+    --timeout 10s --script "$BENCH_DIR/wrk/report.lua" ${BENCH_WRK_EXTRA[@]+"${BENCH_WRK_EXTRA[@]}"} \
+    "http://127.0.0.1:${port}${path}" 2>&1) || {
+    printf '%s\n' "$output" >&2
+    bench_record FAIL "$label: wrk ran" "wrk failed"
+    return 1
+  }
+  line=$(grep '^BENCH ' <<<"$output" | tail -n 1)
+  WRK_RPS=$(bench_field "$line" rps)
+  WRK_P50_MS=$(bench_ms "$(bench_field "$line" p50_us)")
+  WRK_P90_MS=$(bench_ms "$(bench_field "$line" p90_us)")
+  WRK_P99_MS=$(bench_ms "$(bench_field "$line" p99_us)")
+  WRK_ERRORS=$(bench_field "$line" errors)
+  WRK_REQUESTS=$(bench_field "$line" requests)
+  if [ "$WRK_REQUESTS" = "0" ]; then
+    # No latency was measured: the figures must fail every latency target.
+    printf '%-44s %10.0f %9s %9s %9s %8s\n' "$label" 0 - - - "$WRK_ERRORS"
+    WRK_P50_MS=999999 WRK_P90_MS=999999 WRK_P99_MS=999999
+    bench_record FAIL "$label: requests answered" "no request completed in $duration"
+    return 0
+  fi
+  printf '%-44s %10.0f %9s %9s %9s %8s\n' "$label" "$WRK_RPS" "$WRK_P50_MS" "$WRK_P90_MS" \
+    "$WRK_P99_MS" "$WRK_ERRORS"
+  if [ "$WRK_ERRORS" != "0" ]; then
+    bench_record FAIL "$label: every request answered 200" "${line#BENCH }"
+  fi
+}
+
+# The value of NAME=value in a line of NAME=value words.
+bench_field() {
+  tr ' ' '\n' <<<"$1" | awk -F= -v name="$2" '$1 == name { print $2 }'
+}
+
+# Records a target's verdict (PASS or FAIL) with its name and the figures behind it.
+bench_record() {
+  local verdict="$1" name="$2" detail="$3"
+  printf '%-4s  %s (%s)\n' "$verdict" "$name" "$detail"
+  printf '%s\t%s\t%s\n' "$verdict" "$name" "$detail" >>"$BENCH_RESULTS"
+}
+
+# Records PASS when the awk condition holds, else FAIL.
+# Usage: bench_expect NAME 'AWK CONDITION' DETAIL    e.g. bench_expect "p99" "12.5 <= 50" "..."
+bench_expect() {
+  local name="$1" condition="$2" detail="$3"
+  if awk "BEGIN { exit !($condition) }"; then
+    bench_record PASS "$name" "$detail"
+  else
+    bench_record FAIL "$name" "$detail"
+  fi
+}
+
+# A / B with two decimals.
+bench_ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "inf"; else printf "%.2f", a / b }'
+}
+
+# The resident memory of a process in KiB.
+bench_rss_kib() {
+  awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"
+}
+
+# The peak resident memory of a process in KiB.
+bench_peak_rss_kib() {
+  awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"
+}
+
+# MiB with one decimal from KiB.
+bench_mib() {
+  awk -v value="$1" 'BEGIN { printf "%.1f", value / 1024 }'
+}
+
+# Starts the connection holder in the background and waits until it is ready; sets HOLD_PID and
+# HOLD_LOG. Returns 1 when it is not ready within 60 seconds.
+# Usage: bench_hold_start NAME PORT COUNT PATH [--repeat]
+bench_hold_start() {
+  local name="$1" port="$2" count="$3" path="$4"
+  shift 4
+  local ready="$BENCH_TEMP/$name.ready"
+  HOLD_LOG="$BENCH_TEMP/$name.log"
+  rm -f "$ready"
+  "$BENCH_HOLD" --port "$port" --count "$count" --path "$path" --ready-file "$ready" "$@" \
+    >"$HOLD_LOG" 2>&1 &
+  HOLD_PID=$!
+  local waited=0
+  while [ ! -e "$ready" ]; do
+    if ! kill -0 "$HOLD_PID" 2>/dev/null || [ "$waited" -ge 600 ]; then
+      bench_hold_stop
+      return 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# Stops the connection holder started last, prints its summary line and keeps it in HOLD_SUMMARY.
+# Call it in the shell that started the holder (not inside $(...)): only that shell can wait.
+bench_hold_stop() {
+  [ -n "${HOLD_PID:-}" ] || return 0
+  kill -TERM "$HOLD_PID" 2>/dev/null || true
+  wait "$HOLD_PID" 2>/dev/null || true
+  HOLD_PID=""
+  HOLD_SUMMARY=$(cat "$HOLD_LOG")
+  printf '%s\n' "$HOLD_SUMMARY"
+}

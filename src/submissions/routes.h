@@ -1,0 +1,10 @@
+#pragma once
+// The routes of this subsystem, added to the application's route map.
+
+#include "web/router.h"
+
+namespace submissions {
+
+void register_routes(web::Router& router);
+
+}  // namespace submissions

@@ -1,0 +1,53 @@
+// The private student's page: the activities that the student's teacher opened to students,
+// and their content. The student's name comes from the sign-in answer kept in this tab.
+
+import { ApiError, errorText, get } from './api.js';
+import { renderBrowser } from './folder_browser.js';
+import { rememberedStudent, signOut } from './session.js';
+import { placeholder, replaceChildren } from './ui.js';
+
+const area = document.getElementById('student-area');
+
+function currentPath() {
+  return new URLSearchParams(window.location.hash.slice(1)).get('path') || '';
+}
+
+function go(path) {
+  window.location.hash = path ? 'path=' + encodeURIComponent(path) : '';
+}
+
+async function show(folders) {
+  await renderBrowser(area, {
+    folders,
+    path: currentPath(),
+    // Student folders are task folders: the first two components of a path.
+    rootOf: (path) => path.split('/').slice(0, 2).join('/'),
+    listContent: async (path) => (await get('/api/student/folder-content', { path })).items || [],
+    fullPath: (item) => String(item.path).replace(/\\/g, '/'),
+    go,
+    homeLabel: '全部活动',
+    emptyText: '老师还没有向学生开放活动',
+  });
+}
+
+async function start() {
+  const student = rememberedStudent();
+  document.getElementById('user-name').textContent = student
+    ? student.name + '（' + student.id + '）· ' + student.teacherName + '老师' : '';
+  document.getElementById('sign-out').addEventListener('click', signOut);
+  let folders;
+  try {
+    folders = (await get('/api/student/accessible-folders')).folders || [];
+  } catch (error) {
+    if (error instanceof ApiError && error.status === 401) {
+      window.location.replace('/#student');
+      return;
+    }
+    replaceChildren(area, placeholder(errorText(error)));
+    return;
+  }
+  window.addEventListener('hashchange', () => show(folders));
+  await show(folders);
+}
+
+start();
