@@ -23,7 +23,8 @@ web::Response list_teachers(web::Request& request) {
   if (!is_admin(request)) return refused();
   try {
     Json teachers = Json::array();
-    for (const Json& record : data_manager::load_teachers()["teachers"]) {
+    const Json stored = data_manager::load_teachers();
+    for (const Json& record : stored["teachers"]) {
       Json shown = without_password_fields(record);
       if (!shown.contains("subject")) shown["subject"] = "";
       teachers.push_back(std::move(shown));

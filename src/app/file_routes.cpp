@@ -59,7 +59,7 @@ web::Response serve_upload(web::Request& request) {
 
 web::Response serve_data_file(web::Request& request) {
   const std::string path = requested_path(request);
-  if (is_account_store_file(path)) return access_denied();
+  if (is_account_store_file(path) || is_ai_config_file(path)) return access_denied();
   return send_below_base(request, "data", path);
 }
 

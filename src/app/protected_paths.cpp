@@ -74,4 +74,10 @@ bool is_account_store_file(std::string_view path) {
          common::starts_with(common::to_lower_ascii(components[0]), "accounts.json");
 }
 
+bool is_ai_config_file(std::string_view path) {
+  const auto components = path_components(path);
+  return components.size() == 1 &&
+         common::starts_with(common::to_lower_ascii(components[0]), "ai_config.json");
+}
+
 }  // namespace app

@@ -34,4 +34,8 @@ bool is_private_students_file(std::string_view path);
 // data/ whose name begins with "accounts.json" in any letter case, after "." and ".." are applied.
 bool is_account_store_file(std::string_view path);
 
+// The data path (below data/) designates the AI configuration, which holds the model keys; the
+// same spelling rules as for the account store apply.
+bool is_ai_config_file(std::string_view path);
+
 }  // namespace app

@@ -30,9 +30,12 @@ const Json* object_body(web::Request& request, std::optional<web::Response>& ref
 
 int status_of(Outcome outcome) {
   switch (outcome) {
-    case Outcome::done: return 200;
-    case Outcome::bad_request: return 400;
-    case Outcome::not_found: return 404;
+    case Outcome::done:
+      return 200;
+    case Outcome::bad_request:
+      return 400;
+    case Outcome::not_found:
+      return 404;
   }
   return 500;
 }

@@ -37,8 +37,7 @@ std::optional<Json> find_assignment(std::string_view teacher, std::string_view i
 AssignmentResult create_assignment(std::string_view teacher, const Json& body);
 
 // Changes the first assignment with this id by the fields the body (an object) holds.
-AssignmentResult update_assignment(std::string_view teacher, std::string_view id,
-                                   const Json& body);
+AssignmentResult update_assignment(std::string_view teacher, std::string_view id, const Json& body);
 
 // Removes every assignment with this id; the assignment's file folder is left alone.
 AssignmentResult delete_assignment(std::string_view teacher, std::string_view id);

@@ -179,8 +179,8 @@ Json student_record(Json entry, const std::string& default_password) {
     entry["class"] = kUnassignedClass;
   }
   const Json* password = field_of(entry, "password");
-  const std::string clear_text = password != nullptr ? password->get<std::string>()
-                                                     : default_password;
+  const std::string clear_text =
+      password != nullptr ? password->get<std::string>() : default_password;
   common::set_password(entry, clear_text);
   return entry;
 }

@@ -80,9 +80,8 @@ Json list_folder(const fs::path& base, const fs::path& folder, const std::string
     const EntryFacts facts = describe_entry(base, entry.path());
     Json item = listing_entry(name, facts, listing_path(requested_path, name));
     if (rules.merge_metadata && facts.folder && !facts.target.empty()) {
-      for (const auto& [key, value] : read_folder_metadata(facts.target).items()) {
-        item[key] = value;
-      }
+      const Json metadata = read_folder_metadata(facts.target);
+      for (const auto& [key, value] : metadata.items()) item[key] = value;
     }
     items.push_back(std::move(item));
   }

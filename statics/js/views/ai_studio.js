@@ -86,8 +86,17 @@ function pickerInput(name, placeholderText, pick) {
   return { input, element: h('div', { class: 'input-with-button' }, input, choose) };
 }
 
+let fieldCounter = 0;
+
+// A labelled field; the label names the control (or the first input inside a composite one).
 function labelled(label, control, hint) {
-  return h('div', { class: 'field' }, h('label', { text: label }), control, hint ? h('p', { class: 'field-hint', text: hint }) : null);
+  const target = control.matches('input, select, textarea') ? control : control.querySelector('input, select, textarea');
+  const labelElement = h('label', { text: label });
+  if (target) {
+    if (!target.id) target.id = 'ai-field-' + (++fieldCounter);
+    labelElement.htmlFor = target.id;
+  }
+  return h('div', { class: 'field' }, labelElement, control, hint ? h('p', { class: 'field-hint', text: hint }) : null);
 }
 
 const folderPicker = (title) => (current) => pickFolder({ title, start: current || '' });
@@ -180,7 +189,7 @@ function pageCard(teacher) {
   message,
   generate);
 
-  return h('div', { class: 'card' }, h('h3', { text: '生成互动网页' }),
+  return h('div', { class: 'card page-generator' }, h('h3', { text: '生成互动网页' }),
     h('p', { class: 'hint', text: '描述想要的网页，AI 会写出完整页面并保存到你的站点；生成的页面可直接收集学生提交的数据。点击下面的模板可快速填入需求。' }),
     form);
 }
@@ -211,7 +220,7 @@ function imageCard() {
   h('div', { class: 'form-row' }, labelled('保存到文件夹', target.element), labelled('文件名', fileName)),
   message,
   h('button', { type: 'submit', class: 'btn btn-primary' }, icon('image'), h('span', { text: '生成图片' })));
-  return h('div', { class: 'card' }, h('h3', { text: '生成图片' }), form);
+  return h('div', { class: 'card image-generator' }, h('h3', { text: '生成图片' }), form);
 }
 
 // ------------------------------------------------------------ questions

@@ -46,7 +46,7 @@ request_ms() {
 bench_title "Submissions: JSON posts"
 bench_table_header
 for connections in ${BENCH_SUBMIT_CONNECTIONS:-50 200}; do
-  BENCH_WRK_EXTRA=(--script "$BENCH_DIR/submissions_post.lua")
+  BENCH_WRK_EXTRA=(--script "$BENCH_DIR/wrk/submissions_post.lua")
   BENCH_SUBMIT_ACTIVITY="bench_submit_$connections" \
     bench_wrk "POST /api/submit JSON, $connections clients" "$port" "/api/submit" "$connections"
   if [ "$connections" = 50 ]; then
@@ -59,7 +59,7 @@ done
 bench_title "Submissions: multipart with a 200 KiB file"
 bench_table_header
 upload_connections="${BENCH_UPLOAD_CONNECTIONS:-20}"
-BENCH_WRK_EXTRA=(--script "$BENCH_DIR/submissions_upload.lua")
+BENCH_WRK_EXTRA=(--script "$BENCH_DIR/wrk/submissions_upload.lua")
 bench_wrk "POST /api/submit 200 KiB file, $upload_connections clients" "$port" "/api/submit" \
   "$upload_connections"
 uploaded=$(find "$home/templates/teach/uploads/bench_upload" -type f | wc -l)
