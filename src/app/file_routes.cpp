@@ -39,11 +39,15 @@ web::Response serve_front_end_file(web::Request& request) {
   if (path.find('.') == std::string::npos) return access_denied();
   if (!has_served_front_end_extension(path)) return access_denied();
   const auto normalised = web::normalise_relative_path(path);
+  if (holds_nul(path) || !normalised) return web::json_message(false, "文件不存在", 404);
+  web::Response response = web::send_from_directory(request, statics_folder(), path);
+  // Only a name that does not exist at all gets the JSON answer; asking after the fact keeps
+  // the check off the path of every file that is found.
   std::error_code error;
-  if (holds_nul(path) || !normalised || !fs::exists(statics_folder() / *normalised, error)) {
+  if (response.status == 404 && !fs::exists(statics_folder() / *normalised, error)) {
     return web::json_message(false, "文件不存在", 404);
   }
-  return web::send_from_directory(request, statics_folder(), path);
+  return response;
 }
 
 web::Response serve_site_file(web::Request& request) {
@@ -64,11 +68,12 @@ web::Response serve_data_file(web::Request& request) {
 }
 
 void register_file_routes(web::Router& router) {
-  router.get("/", serve_login_page);
-  router.get("/<path:filename>", serve_front_end_file);
-  router.get("/templates/<path:filename>", serve_site_file);
-  router.get("/uploads/<path:filename>", serve_upload);
-  router.get("/data/<path:filename>", serve_data_file);
+  // Page loads are the bulk of a lesson's requests: answered on the I/O threads.
+  router.get("/", serve_login_page, web::Pool::io);
+  router.get("/<path:filename>", serve_front_end_file, web::Pool::io);
+  router.get("/templates/<path:filename>", serve_site_file, web::Pool::io);
+  router.get("/uploads/<path:filename>", serve_upload, web::Pool::io);
+  router.get("/data/<path:filename>", serve_data_file, web::Pool::io);
   register_template_attachment_route(router);
   register_teacher_file_routes(router);
 }

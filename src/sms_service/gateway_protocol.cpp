@@ -22,7 +22,11 @@ std::string answer_text(const common::Json& value) {
 }  // namespace
 
 std::string verification_params(std::string_view verify_code) {
-  return "[" + escaped_json(std::string(verify_code)) + "]";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+  std::string params(1, '[');
+  params += escaped_json(std::string(verify_code));
+  params += ']';
+  return params;
 }
 
 std::string submit_mac(const GatewaySettings& settings, std::string_view mobiles,

@@ -39,7 +39,7 @@ web::Response archive_answer(const fs::path& archive, const std::string& downloa
   web::Response response;
   response.set_header("Content-Type", web::guess_content_type(download_name));
   response.set_header("Content-Disposition", web::attachment_disposition(download_name));
-  response.file = web::FileBody{archive, 0, fs::file_size(archive), true};
+  response.file = web::FileBody{archive, 0, fs::file_size(archive), true, nullptr};
   return response;
 }
 

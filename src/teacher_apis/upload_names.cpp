@@ -13,7 +13,8 @@ std::vector<std::string> upload_components(std::string_view raw_filename) {
   for (const std::string& part : common::split(text, '/')) {
     if (part.empty() || part == "." || part == "..") continue;
     std::string cleaned = common::secure_filename(part);
-    if (!common::is_plain_name(cleaned)) cleaned = "_";
+    // Built rather than assigned from a literal: GCC 12 warns falsely (-Wrestrict) on the latter.
+    if (!common::is_plain_name(cleaned)) cleaned = std::string(1, '_');
     components.push_back(std::move(cleaned));
   }
   return components;

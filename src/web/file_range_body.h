@@ -1,20 +1,26 @@
 #pragma once
-// A response body that streams one byte range of a file in 64 KiB pieces, so a large
-// download never sits in memory.
+// A response body that streams one byte range of an open file in pieces of at most 64 KiB, so
+// a large download never sits in memory and a small file costs a buffer of its own size only.
 
-#include <boost/beast/core/file.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/message.hpp>
-#include <boost/asio/buffer.hpp>
 #include <boost/optional.hpp>
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <utility>
+
+#include "web/open_file.h"
 
 namespace web {
 
 struct FileRangeBody {
   struct value_type {
-    boost::beast::file file;
+    std::shared_ptr<const OpenFile> file;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
   };
@@ -29,31 +35,47 @@ struct FileRangeBody {
     writer(boost::beast::http::header<is_request, Fields>&, value_type& body) : body_(body) {}
 
     void init(boost::beast::error_code& error) {
-      body_.file.seek(body_.offset, error);
+      error = {};
+      position_ = body_.offset;
       remaining_ = body_.length;
+      buffer_size_ = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kPieceSize));
+      if (buffer_size_ > 0) buffer_ = std::make_unique<char[]>(buffer_size_);
     }
 
     boost::optional<std::pair<const_buffers_type, bool>> get(boost::beast::error_code& error) {
-      std::uint64_t amount = std::min<std::uint64_t>(remaining_, sizeof(buffer_));
+      const std::size_t amount =
+          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, buffer_size_));
       if (amount == 0) {
         error = {};
         return boost::none;
       }
-      std::size_t read = body_.file.read(buffer_, static_cast<std::size_t>(amount), error);
-      if (error) return boost::none;
+      ssize_t read = 0;
+      do {
+        read = ::pread(body_.file->descriptor(), buffer_.get(), amount,
+                       static_cast<off_t>(position_));
+      } while (read < 0 && errno == EINTR);
+      if (read < 0) {
+        error = boost::beast::error_code(errno, boost::system::system_category());
+        return boost::none;
+      }
       if (read == 0) {
         // The file shrank while it was being sent.
         error = boost::beast::http::error::short_read;
         return boost::none;
       }
-      remaining_ -= read;
-      return {{const_buffers_type(buffer_, read), remaining_ > 0}};
+      error = {};
+      position_ += static_cast<std::uint64_t>(read);
+      remaining_ -= static_cast<std::uint64_t>(read);
+      return {{const_buffers_type(buffer_.get(), static_cast<std::size_t>(read)), remaining_ > 0}};
     }
 
    private:
+    static constexpr std::uint64_t kPieceSize = 64 * 1024;
     value_type& body_;
+    std::uint64_t position_ = 0;
     std::uint64_t remaining_ = 0;
-    char buffer_[64 * 1024];
+    std::size_t buffer_size_ = 0;
+    std::unique_ptr<char[]> buffer_;
   };
 };
 

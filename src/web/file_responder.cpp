@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 
 #include "common/text.h"
 #include "web/http_date.h"
 #include "web/mime_types.h"
+#include "web/open_file.h"
 #include "web/url.h"
 
 namespace web {
@@ -40,19 +40,6 @@ std::optional<std::string> normalise_relative_path(const std::string& relative) 
 }
 
 namespace {
-
-// True when `file`, with every link resolved, lies inside `folder`.
-bool lies_inside(const fs::path& folder, const fs::path& file) {
-  std::error_code error;
-  fs::path real_folder = fs::canonical(folder, error);
-  if (error) return false;
-  fs::path real_file = fs::canonical(file, error);
-  if (error) return false;
-  auto folder_end = real_folder.end();
-  auto [folder_stop, file_stop] =
-      std::mismatch(real_folder.begin(), folder_end, real_file.begin(), real_file.end());
-  return folder_stop == folder_end;
-}
 
 struct ByteRange {
   std::uintmax_t first;
@@ -130,15 +117,11 @@ std::string attachment_disposition(const std::string& download_name) {
          percent_encode(download_name);
 }
 
-Response send_file(const Request& request, const fs::path& file, const SendOptions& options) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    throw std::runtime_error("not a readable file: " + file.string());
-  }
-  std::FILE* probe = std::fopen(file.c_str(), "rb");
-  if (probe == nullptr) throw std::runtime_error("cannot open file: " + file.string());
-  std::fclose(probe);
+namespace {
 
+Response answer_with_file(const Request& request, const fs::path& file, OpenedRegularFile opened,
+                          const SendOptions& options) {
+  const struct stat& status = opened.status;
   const std::uintmax_t size = static_cast<std::uintmax_t>(status.st_size);
   const std::int64_t modified_nanoseconds =
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
@@ -167,7 +150,7 @@ Response send_file(const Request& request, const fs::path& file, const SendOptio
     return response;
   }
 
-  FileBody body{file, 0, size, false};
+  FileBody body{file, 0, size, false, std::move(opened.file)};
   std::string range_header = request.header("range");
   std::string if_range = request.header("if-range");
   bool range_allowed = if_range.empty() || if_range == tag;
@@ -190,22 +173,25 @@ Response send_file(const Request& request, const fs::path& file, const SendOptio
         break;
     }
   }
-  response.file = body;
+  response.file = std::move(body);
   return response;
+}
+
+}  // namespace
+
+Response send_file(const Request& request, const fs::path& file, const SendOptions& options) {
+  auto opened = open_regular_file(file);
+  if (!opened) throw std::runtime_error("not a readable file: " + file.string());
+  return answer_with_file(request, file, std::move(*opened), options);
 }
 
 Response send_from_directory(const Request& request, const fs::path& folder,
                              const std::string& relative) {
   auto normalised = normalise_relative_path(relative);
   if (!normalised || normalised->empty()) return bare_response(404);
-  fs::path file = folder / fs::u8path(*normalised);
-  std::error_code error;
-  if (!fs::is_regular_file(file, error) || !lies_inside(folder, file)) return bare_response(404);
-  try {
-    return send_file(request, file);
-  } catch (const std::exception&) {
-    return bare_response(404);
-  }
+  auto opened = open_regular_file_beneath(folder, *normalised);
+  if (!opened) return bare_response(404);
+  return answer_with_file(request, folder / fs::u8path(*normalised), std::move(*opened), {});
 }
 
 }  // namespace web

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "common/json_file.h"
 
 namespace web {
+
+class OpenFile;
 
 using Json = common::Json;
 
@@ -21,6 +24,8 @@ struct FileBody {
   std::uintmax_t length = 0;
   // Removed once sent (ZIP downloads written to a private temporary folder).
   bool remove_after_send = false;
+  // The file as the responder opened and checked it; when empty, `path` is opened to send.
+  std::shared_ptr<const OpenFile> opened;
 };
 
 struct Response {

@@ -19,9 +19,10 @@ namespace web {
 
 using Handler = std::function<Response(Request&)>;
 
-// Which worker pool runs the handler: routes that wait minutes on outside services run on
-// the slow pool so that page loads and submissions never queue behind them.
-enum class Pool { fast, slow };
+// Which threads run the handler: routes that wait minutes on outside services run on the slow
+// pool so that page loads and submissions never queue behind them; `io` runs the handler on
+// the connection's own I/O thread, for routes that only open a file and must stay that short.
+enum class Pool { fast, slow, io };
 
 struct RouteMatch {
   const Handler* handler = nullptr;  // null: no rule allows the method

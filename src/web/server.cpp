@@ -12,6 +12,7 @@
 #include "common/logging.h"
 #include "common/text.h"
 #include "web/file_range_body.h"
+#include "web/open_file.h"
 #include "web/session_cookie.h"
 #include "web/url.h"
 
@@ -148,6 +149,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ~Connection() { server_->connection_closed(); }
 
   void start() {
+    // The peer does not change for the connection's life: ask the system once, not per request.
+    beast::error_code ignored;
+    const auto endpoint = stream_.socket().remote_endpoint(ignored);
+    if (!ignored) remote_address_ = endpoint.address().to_string();
     asio::dispatch(stream_.get_executor(),
                    beast::bind_front_handler(&Connection::read_header, shared_from_this()));
   }
@@ -190,7 +195,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool large = header_parser_->chunked() ||
                  (declared && *declared > server_->options.memory_body_limit);
     // Uploads may take long on a busy school network; the idle limit is for waiting clients.
-    stream_.expires_after(std::chrono::seconds(server_->options.idle_timeout_seconds * 10));
+    // A request without a body keeps its timer: re-arming it costs a system call.
+    if (large || declared.value_or(0) > 0) {
+      stream_.expires_after(std::chrono::seconds(server_->options.idle_timeout_seconds * 10));
+    }
     if (large) {
       spool_path_ = std::filesystem::temp_directory_path() /
                     ("classroom-body-" + common::random_hex(12) + ".spool");
@@ -241,9 +249,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       request.headers.emplace_back(common::to_lower_ascii(std::string(field.name_string())),
                                    std::string(field.value()));
     }
-    beast::error_code ignored;
-    auto endpoint = stream_.socket().remote_endpoint(ignored);
-    if (!ignored) request.remote_address = endpoint.address().to_string();
+    request.remote_address = remote_address_;
     std::string cookie = cookie_value(request.header("cookie"), kSessionCookieName);
     if (!cookie.empty()) {
       if (auto session = read_session(cookie, server_->options.secret_key)) {
@@ -252,24 +258,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  // Hands the request to a worker; the answer comes back to this connection's strand.
+  // Hands the request to a worker, whose answer comes back to this connection's strand; the
+  // cheap file routes are answered right here instead, saving two thread hand-offs.
   void run(std::shared_ptr<Request> request) {
     RouteMatch match = server_->router->match(request->method, request->path);
+    if (match.pool == Pool::io) {
+      bool head = request->method == "HEAD";
+      Response response = answer(match, *request);
+      request.reset();
+      return write(std::move(response), head);
+    }
     auto& pool = match.pool == Pool::slow ? server_->slow_pool : server_->fast_pool;
     auto self = shared_from_this();
     asio::post(pool, [self, request, match = std::move(match)]() mutable {
-      Response response = dispatch_matched(match, self->server_->hook, *request);
-      if (request->session_changed) {
-        response.headers.emplace_back(
-            "Set-Cookie", session_set_cookie(request->session, self->server_->options.secret_key));
-      }
       bool head = request->method == "HEAD";
+      Response response = self->answer(match, *request);
       request.reset();  // temporary upload files go now, not after the answer is written
       asio::post(self->stream_.get_executor(),
                  [self, response = std::move(response), head]() mutable {
                    self->write(std::move(response), head);
                  });
     });
+  }
+
+  Response answer(const RouteMatch& match, Request& request) {
+    Response response = dispatch_matched(match, server_->hook, request);
+    if (request.session_changed) {
+      response.headers.emplace_back("Set-Cookie",
+                                    session_set_cookie(request.session, server_->options.secret_key));
+    }
+    return response;
   }
 
   template <class Body>
@@ -314,12 +332,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void write_file(Response response) {
     auto message = std::make_shared<http::response<FileRangeBody>>();
     copy_headers(response, *message);
-    beast::error_code error;
-    message->body().file.open(response.file->path.c_str(), beast::file_mode::scan, error);
-    if (error) {
+    std::shared_ptr<const OpenFile> file = response.file->opened;
+    if (!file) {
+      auto opened = open_regular_file(response.file->path);
+      if (opened) file = std::move(opened->file);
+    }
+    if (!file) {
       Response missing = bare_response(404);
       return write(std::move(missing), false);
     }
+    message->body().file = std::move(file);
     message->body().offset = response.file->offset;
     message->body().length = response.file->length;
     message->prepare_payload();
@@ -385,6 +407,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<FileParser> file_parser_;
   std::filesystem::path spool_path_;
   std::shared_ptr<RemoveWhenDone> cleanup_;
+  std::string remote_address_;
   std::vector<char> discard_;
   bool keep_alive_ = true;
   bool refused_ = false;

@@ -262,7 +262,11 @@ TEST_F(AccountStoreTest, ConcurrentCreationsLoseNothingAndTheFileAlwaysParses) {
   for (int thread = 0; thread < kThreads; ++thread) {
     writers.emplace_back([thread] {
       for (int index = 0; index < kAccountsEach; ++index) {
-        const std::string name = "t" + std::to_string(thread) + "_" + std::to_string(index);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+        std::string name(1, 't');
+        name += std::to_string(thread);
+        name += '_';
+        name += std::to_string(index);
         data_manager::create_teacher_account({.username = name, .password = "pw"});
         // A load-change-save holds the re-entrant lock throughout, as every caller must.
         std::lock_guard lock(data_manager::accounts_lock());
