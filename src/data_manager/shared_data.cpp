@@ -235,6 +235,17 @@ void update_shared_data(Json new_shared_data) {
   write_shared_files_locked(*state.data);
 }
 
+bool change_shared_data(const std::function<bool(Json&)>& change) {
+  std::lock_guard lock(data_lock());
+  Json changed = load_shared_locked();
+  if (!change(changed)) {
+    return false;
+  }
+  shared_cache().data = std::move(changed);
+  write_shared_files_locked(*shared_cache().data);
+  return true;
+}
+
 bool save_shared_data_to_disk(const Json& shared_data) {
   std::lock_guard lock(data_lock());
   return write_shared_files_locked(shared_data);

@@ -3,6 +3,8 @@
 // assignmentTemplates, pageTemplates), one file each in data/shared/, cached in memory and
 // written through on every change.
 
+#include <functional>
+
 #include "common/json_file.h"
 
 namespace data_manager {
@@ -24,6 +26,13 @@ Json get_shared_data();
 // Replaces the cached shared data and writes the collection files under the cache's lock, so
 // two updates never interleave their writes. A failed write is only logged.
 void update_shared_data(Json new_shared_data);
+
+// Read, change and write in one step: runs `change` on a copy of the shared data (loaded first
+// when unset) and, when it gives true, makes the copy the cached data and writes the collection
+// files, all under the cache's lock, so two changes at the same moment both take effect. Gives
+// what `change` gave; when `change` throws, nothing changes. `change` must not call the other
+// shared-data operations (the lock is not re-entrant).
+bool change_shared_data(const std::function<bool(Json&)>& change);
 
 // Writes the four collection files in order, skipping a damaged file whose collection still
 // holds its fallback default. Gives false (after logging) on failure; earlier files stay written.

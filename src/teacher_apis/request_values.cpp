@@ -19,6 +19,12 @@ std::string text_member_or(const Json& body, std::string_view key, const std::st
   return text_member(body, key).value_or(fallback);
 }
 
+bool is_text_or_absent(const Json& body, std::string_view key) {
+  if (!body.is_object()) return false;
+  auto found = body.find(std::string(key));
+  return found == body.end() || found->is_null() || found->is_string();
+}
+
 Json list_member(const Json& body, std::string_view key) {
   if (!body.is_object()) return Json::array();
   auto found = body.find(std::string(key));

@@ -25,6 +25,9 @@ std::optional<std::string> text_member(const Json& body, std::string_view key);
 // text_member with a fallback for the missing case.
 std::string text_member_or(const Json& body, std::string_view key, const std::string& fallback);
 
+// True when the member is missing, null or a text: what a route that wants text may go on with.
+bool is_text_or_absent(const Json& body, std::string_view key);
+
 // A body member that should be a list; an empty list when missing or not a list.
 Json list_member(const Json& body, std::string_view key);
 

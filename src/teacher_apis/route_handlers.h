@@ -47,4 +47,21 @@ web::Response extract_zip(web::Request& request);
 // GET /api/teacher/search: files and folders whose names contain a keyword.
 web::Response search_files(web::Request& request);
 
+// GET /api/assignment-templates, /api/prompt-templates, /api/page-templates: one shared
+// template collection each.
+web::Response list_assignment_templates(web::Request& request);
+web::Response list_prompt_templates(web::Request& request);
+web::Response list_page_templates(web::Request& request);
+
+// POST /api/page-templates, PUT and DELETE /api/page-templates/<template_id>: administrators
+// only.
+web::Response add_page_template(web::Request& request);
+web::Response edit_page_template(web::Request& request);
+web::Response remove_page_template(web::Request& request);
+
+// POST /api/teacher/update-activity-id: rewrites the pages of a renamed activity folder.
+web::Response update_activity_id(web::Request& request);
+// POST /api/teacher/copy-page-adapt: copies a page into an activity folder and re-points it.
+web::Response copy_page_adapt(web::Request& request);
+
 }  // namespace teacher_apis

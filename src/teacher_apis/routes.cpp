@@ -23,6 +23,15 @@ void register_routes(web::Router& router) {
   router.post("/api/teacher/download-zip", download_zip);
   router.post("/api/teacher/extract", extract_zip);
   router.get("/api/teacher/search", search_files);
+
+  router.get("/api/assignment-templates", list_assignment_templates);
+  router.get("/api/prompt-templates", list_prompt_templates);
+  router.get("/api/page-templates", list_page_templates);
+  router.post("/api/page-templates", add_page_template);
+  router.put("/api/page-templates/<template_id>", edit_page_template);
+  router.del("/api/page-templates/<template_id>", remove_page_template);
+  router.post("/api/teacher/update-activity-id", update_activity_id);
+  router.post("/api/teacher/copy-page-adapt", copy_page_adapt);
 }
 
 }  // namespace teacher_apis

@@ -42,12 +42,15 @@ struct TextPattern::Compiled {
   ~Compiled() { pcre2_code_free(code); }
 };
 
-TextPattern::TextPattern(std::string_view expression) : compiled_(std::make_unique<Compiled>()) {
+TextPattern::TextPattern(std::string_view expression, Kind kind)
+    : compiled_(std::make_unique<Compiled>()) {
+  // Character classes only matter to expressions; plain text refuses the option.
+  const uint32_t options =
+      kind == Kind::literal ? PCRE2_UTF | PCRE2_LITERAL : PCRE2_UTF | PCRE2_UCP;
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
-  compiled_->code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()), expression.size(),
-                    PCRE2_UTF | PCRE2_UCP, &error_code, &error_offset, nullptr);
+  compiled_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.data()),
+                                  expression.size(), options, &error_code, &error_offset, nullptr);
   if (compiled_->code == nullptr) {
     throw std::invalid_argument(error_text(error_code) + " at offset " +
                                 std::to_string(error_offset));
@@ -68,8 +71,8 @@ std::string TextPattern::replace_each(
   // The whole text is checked for valid UTF-8 on the first call only.
   uint32_t options = 0;
   while (position <= text.size()) {
-    const int count = pcre2_match(compiled_->code, subject, text.size(), position, options,
-                                  match.get(), nullptr);
+    const int count =
+        pcre2_match(compiled_->code, subject, text.size(), position, options, match.get(), nullptr);
     if (count == PCRE2_ERROR_NOMATCH) break;
     if (count < 0) throw std::runtime_error(error_text(count));
     options = PCRE2_NO_UTF_CHECK;
@@ -99,17 +102,8 @@ std::string TextPattern::replace_each(
 std::string replace_literal(std::string_view text, std::string_view literal,
                             std::string_view replacement) {
   if (literal.empty()) return std::string(text);
-  std::string result;
-  std::size_t position = 0;
-  while (true) {
-    const std::size_t found = text.find(literal, position);
-    if (found == std::string_view::npos) break;
-    result.append(text.substr(position, found - position));
-    result.append(replacement);
-    position = found + literal.size();
-  }
-  result.append(text.substr(position));
-  return result;
+  const TextPattern pattern(literal, TextPattern::Kind::literal);
+  return pattern.replace_each(text, [&](const MatchGroups&) { return std::string(replacement); });
 }
 
 }  // namespace teacher_apis

@@ -15,9 +15,12 @@ using MatchGroups = std::vector<std::string_view>;
 
 class TextPattern {
  public:
+  // How the expression is read: as a regular expression, or as plain text to find as it is.
+  enum class Kind { expression, literal };
+
   // Compiles a case-sensitive pattern with Unicode-aware classes (UTF and UCP). Throws
   // std::invalid_argument with the compiler's message when the expression is invalid.
-  explicit TextPattern(std::string_view expression);
+  explicit TextPattern(std::string_view expression, Kind kind = Kind::expression);
   ~TextPattern();
   TextPattern(const TextPattern&) = delete;
   TextPattern& operator=(const TextPattern&) = delete;
@@ -32,7 +35,8 @@ class TextPattern {
   std::unique_ptr<Compiled> compiled_;
 };
 
-// `text` with every non-overlapping occurrence of `literal` replaced by `replacement`.
+// `text` with every non-overlapping occurrence of `literal` replaced by `replacement`. Throws
+// std::runtime_error when the text is not valid UTF-8.
 std::string replace_literal(std::string_view text, std::string_view literal,
                             std::string_view replacement);
 

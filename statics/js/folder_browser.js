@@ -36,7 +36,8 @@ function crumbs(path, rootPath, onOpen, onHome, homeLabel) {
 // Renders the browser into `area`. Options: `folders` (folder entries), `path` (the open full
 // path, "" for the list), `rootOf(path)` (the listed folder that holds it), `listContent(path)`
 // (resolves with listing entries whose `path` fields are `fullPath(entry)`-able), `fullPath`
-// (entry → full path), `go(path)`, `homeLabel`, `emptyText`.
+// (entry → full path), `go(path)`, `homeLabel`, `emptyText`, `sameTab` (open pages in this tab,
+// for visitors whose page is only a way to reach the activities).
 export async function renderBrowser(area, options) {
   const { folders, path } = options;
   if (!path) {
@@ -52,6 +53,7 @@ export async function renderBrowser(area, options) {
   }
   replaceChildren(area, placeholder('正在加载…'));
   const root = options.rootOf(path);
+  const opening = options.sameTab ? {} : { target: '_blank', rel: 'noopener' };
   try {
     const items = (await options.listContent(path)).filter((item) => !String(item.name).endsWith('.task.json'));
     const rows = items.map((item) => {
@@ -59,7 +61,7 @@ export async function renderBrowser(area, options) {
       const name = itemPath.slice(itemPath.lastIndexOf('/') + 1);
       const link = item.type === 'dir'
         ? h('button', { type: 'button', class: 'file-name', text: name, onClick: () => options.go(itemPath) })
-        : h('a', { class: 'file-name', href: '/templates/' + encodePath(itemPath), target: '_blank', rel: 'noopener', text: name });
+        : h('a', { class: 'file-name', href: '/templates/' + encodePath(itemPath), ...opening, text: name });
       const iconElement = icon(entryIcon(item));
       if (item.type === 'dir') iconElement.classList.add('icon-folder');
       return h('li', { class: 'file-row', style: 'grid-template-columns:24px minmax(0,1fr) auto' }, iconElement,
@@ -67,7 +69,7 @@ export async function renderBrowser(area, options) {
           h('div', { class: 'file-meta' }, item.type === 'dir' ? null : h('span', { text: formatSize(item.size) }),
             h('span', { text: formatTime(item.modified) }))),
         item.type !== 'dir' && isPage(name)
-          ? h('a', { class: 'btn btn-small', href: '/templates/' + encodePath(itemPath), target: '_blank', rel: 'noopener', text: '打开' })
+          ? h('a', { class: 'btn btn-small', href: '/templates/' + encodePath(itemPath), ...opening, text: '打开' })
           : h('span'));
     });
     replaceChildren(area,

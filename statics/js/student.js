@@ -4,7 +4,7 @@
 import { ApiError, errorText, get } from './api.js';
 import { renderBrowser } from './folder_browser.js';
 import { rememberedStudent, signOut } from './session.js';
-import { placeholder, replaceChildren } from './ui.js';
+import { loadIconSprite, placeholder, replaceChildren } from './ui.js';
 
 const area = document.getElementById('student-area');
 
@@ -27,10 +27,14 @@ async function show(folders) {
     go,
     homeLabel: '全部活动',
     emptyText: '老师还没有向学生开放活动',
+    // On a phone a new tab is easy to lose: pages open here and the back button returns.
+    sameTab: true,
   });
+  document.body.dataset.ready = 'true';
 }
 
 async function start() {
+  loadIconSprite();
   const student = rememberedStudent();
   document.getElementById('user-name').textContent = student
     ? student.name + '（' + student.id + '）· ' + student.teacherName + '老师' : '';

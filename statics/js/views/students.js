@@ -3,27 +3,10 @@
 // phone number or user name, their student number and password.
 
 import { del, errorText, get, post, put } from '../api.js';
+import { parseRows } from '../pasted_rows.js';
 import {
   button, confirmDialog, formDialog, h, placeholder, replaceChildren, toast, asText,
 } from '../ui.js';
-
-// Splits pasted spreadsheet rows (tab, comma or run of spaces between cells) into student
-// items: 学号, 姓名, 班级, 密码. A first row whose first cell is not a number-like id but a
-// heading such as 学号 is skipped.
-export function parseRows(text) {
-  const items = [];
-  for (const line of text.split(/\r?\n/)) {
-    if (!line.trim()) continue;
-    const cells = (line.includes('\t') ? line.split('\t') : line.includes(',') ? line.split(',') : line.trim().split(/\s+/))
-      .map((cell) => cell.trim());
-    if (/^(学号|id|编号)$/i.test(cells[0])) continue;
-    const item = { id: cells[0], name: cells[1] || '' };
-    if (cells[2]) item.class = cells[2];
-    if (cells[3]) item.password = cells[3];
-    items.push(item);
-  }
-  return items;
-}
 
 class StudentsView {
   constructor(container, workspace) {
