@@ -132,3 +132,122 @@ bench_hold_stop() {
   HOLD_SUMMARY=$(cat "$HOLD_LOG")
   printf '%s\n' "$HOLD_SUMMARY"
 }
+
+# --- Signed-in scenarios and bursts of simultaneous requests ---
+
+# The full address of PATH on the classroom server.
+bench_url() {
+  printf 'http://127.0.0.1:%s%s' "$BENCH_SERVER_PORT" "$1"
+}
+
+# The value of the JSON text member NAME in a one-line JSON answer (no escapes expected).
+bench_json_text() {
+  sed -n "s/.*\"$2\": *\"\\([^\"]*\\)\".*/\\1/p" <<<"$1"
+}
+
+# The password of the default teacher `teach`: $BENCH_TEACH_PASSWORD when set, else the one the
+# server wrote into initial_password.txt of its base folder at its first start.
+bench_teach_password() {
+  if [ -n "${BENCH_TEACH_PASSWORD:-}" ]; then
+    printf '%s' "$BENCH_TEACH_PASSWORD"
+    return 0
+  fi
+  sed -n 's/^初始密码: *//p' "$BENCH_TEMP/home/initial_password.txt"
+}
+
+# Fetches a captcha (the test hooks put its code in the answer as `test_code`) and prints
+# "TOKEN CODE"; returns 1 when the answer has no code.
+bench_captcha() {
+  local answer token code
+  answer=$(curl -s "$(bench_url /api/captcha)")
+  token=$(bench_json_text "$answer" token)
+  code=$(bench_json_text "$answer" test_code)
+  [ -n "$token" ] && [ -n "$code" ] || return 1
+  printf '%s %s\n' "$token" "$code"
+}
+
+# Signs a teacher in and keeps the session in the cookie jar JAR. A refusal is printed and the
+# sign-in tried again, up to three times; returns 1 when all three fail.
+# Usage: bench_sign_in_teacher USERNAME PASSWORD JAR
+bench_sign_in_teacher() {
+  local username="$1" password="$2" jar="$3" captcha answer attempt
+  for attempt in 1 2 3; do
+    if ! captcha=$(bench_captcha); then
+      echo "bench: no captcha with test_code from GET /api/captcha (attempt $attempt)" >&2
+    else
+      answer=$(curl -s -c "$jar" -H 'Content-Type: application/json' \
+        -d "{\"username\":\"$username\",\"password\":\"$password\",\"captcha_token\":\"${captcha% *}\",\"captcha_code\":\"${captcha#* }\"}" \
+        "$(bench_url /api/login/teacher)")
+      grep -q '"success": *true' <<<"$answer" && return 0
+      echo "bench: sign-in of $username refused (attempt $attempt): $answer" >&2
+    fi
+    sleep 1
+  done
+  return 1
+}
+
+# Creates a teacher account through the administrator route with the session in JAR (an
+# administrator's); returns 1 when refused.
+# Usage: bench_create_teacher JAR USERNAME PASSWORD
+bench_create_teacher() {
+  local jar="$1" username="$2" password="$3"
+  curl -s -b "$jar" -H 'Content-Type: application/json' \
+    -d "{\"username\":\"$username\",\"password\":\"$password\",\"name\":\"$username\"}" \
+    "$(bench_url /api/admin/teachers)" | grep -q '"success": *true'
+}
+
+# The Cookie header value ("name=value; ...") of the cookies in a curl cookie jar.
+bench_cookie_header() {
+  awk -F'\t' 'NF >= 7 && ($1 !~ /^#/ || $1 ~ /^#HttpOnly_/) { printf "%s%s=%s", separator, $6, $7; separator = "; " }' "$1"
+}
+
+# The time of one request in milliseconds (curl's total time); extra curl options first.
+# Usage: bench_request_ms [CURL OPTIONS...] PATH
+bench_request_ms() {
+  local path="${*: -1}"
+  curl -s -o /dev/null -w '%{time_total}' "${@:1:$#-1}" "$(bench_url "$path")" |
+    awk '{ printf "%.2f", $1 * 1000 }'
+}
+
+# Sends the JSON bodies FOLDER/body.1 ... body.N to POST PATH all at once, one connection each
+# (a single curl running every transfer in parallel), and waits for every answer. Answers go to
+# FOLDER/answer.I. Sets BURST_WALL_MS (start of the burst to the last answer, curl's start-up
+# included), BURST_P50_MS and BURST_MAX_MS (per-request times), BURST_SUCCEEDED (answers whose
+# JSON says "success": true) and BURST_COUNT.
+# Usage: bench_burst FOLDER COUNT PATH
+bench_burst() {
+  local folder="$1" count="$2" path="$3" config="$1/curl.config" index started finished
+  : >"$config"
+  for index in $(seq 1 "$count"); do
+    {
+      [ "$index" = 1 ] || echo 'next'
+      printf 'url = "%s"\n' "$(bench_url "$path")"
+      echo 'header = "Content-Type: application/json"'
+      printf 'data-binary = "@%s/body.%s"\n' "$folder" "$index"
+      printf 'output = "%s/answer.%s"\n' "$folder" "$index"
+      echo 'write-out = "%{http_code} %{time_total}\n"'
+      echo 'max-time = 60'
+    } >>"$config"
+  done
+  started=$(date +%s%N)
+  curl -s --no-progress-meter --parallel --parallel-immediate --parallel-max "$count" \
+    -K "$config" >"$folder/times" 2>"$folder/curl.errors" || true
+  finished=$(date +%s%N)
+  BURST_WALL_MS=$(awk -v a="$started" -v b="$finished" 'BEGIN { printf "%.0f", (b - a) / 1e6 }')
+  BURST_COUNT=$count
+  BURST_MAX_MS=$(sort -k2 -g "$folder/times" | awk 'END { printf "%.0f", $2 * 1000 }')
+  BURST_P50_MS=$(sort -k2 -g "$folder/times" |
+    awk '{ value[NR] = $2 } END { printf "%.0f", value[int((NR + 1) / 2)] * 1000 }')
+  BURST_SUCCEEDED=0
+  for index in $(seq 1 "$count"); do
+    if grep -q '"success": *true' "$folder/answer.$index" 2>/dev/null; then
+      BURST_SUCCEEDED=$((BURST_SUCCEEDED + 1))
+    fi
+  done
+}
+
+# The CPU time a process has used so far (user and system), in milliseconds.
+bench_cpu_ms() {
+  awk -v ticks="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.0f", ($12 + $13) * 1000 / ticks }' \
+    "/proc/$1/stat"
+}

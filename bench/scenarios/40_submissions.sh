@@ -2,9 +2,7 @@
 # The data platform under load: JSON submissions at 50 and 200 clients, multipart submissions
 # with a 200 KiB file, and the listing of an activity holding 1,000 and 10,000 records.
 #
-# A scenario for bench/run. To run it, link it into the scenario folder once and select it:
-#   ln -s ../submissions_scenario.sh bench/scenarios/40_submissions.sh
-#   BENCH_ONLY=submissions bench/run build-bench/classroom-server
+# A scenario for bench/run; alone: BENCH_ONLY=submissions bench/run build-bench/classroom-server
 # Settings: BENCH_SUBMIT_CONNECTIONS (default "50 200"), BENCH_UPLOAD_CONNECTIONS (default 20),
 # BENCH_LISTING_SIZES (default "1000 10000"), BENCH_LISTING_CONNECTIONS (default 1).
 set -euo pipefail

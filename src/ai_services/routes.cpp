@@ -15,7 +15,8 @@ void register_routes(web::Router& router) {
   router.post("/api/ai/generate-page-from-folder", generate_page_from_folder, web::Pool::slow);
   router.post("/api/ai/generate-image", generate_image, web::Pool::slow);
   router.post("/api/ai/generate-video", generate_video);
-  router.post("/api/ai/generate-task-questions", generate_task_questions);
+  // Parsing a deeply nested page can take a long time: kept off the pool that serves students.
+  router.post("/api/ai/generate-task-questions", generate_task_questions, web::Pool::slow);
 }
 
 }  // namespace ai_services

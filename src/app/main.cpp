@@ -1,10 +1,15 @@
 // classroom-server: the classroom interactive-teaching server. No command-line arguments;
 // settings come from the environment and settings.json in the base folder.
 
+#include <malloc.h>
+
 #include "app/startup.h"
 #include "app/stop_signals.h"
 
 int main() {
+  // Each of the many worker threads would otherwise keep an allocator pool of its own and hold
+  // on to the memory of its largest answer for good; two pools keep an idle server small.
+  mallopt(M_ARENA_MAX, 2);
   // Before any thread exists, so that only the watcher thread ever takes SIGINT and SIGTERM.
   app::block_stop_signals();
   return app::run_application();

@@ -3,6 +3,7 @@
 #include "accounts/routes.h"
 #include "ai_services/routes.h"
 #include "app/file_routes.h"
+#include "app/gui_user_route.h"
 #include "assignment/routes.h"
 #include "rosters/routes.h"
 #include "sms_service/routes.h"
@@ -62,6 +63,7 @@ std::shared_ptr<web::Router> build_router() {
   router->post("/api/test-hooks/teacher-data", serve_teacher_data_test_hook);
 #endif
   register_file_routes(*router);
+  router->get("/api/gui-user", serve_gui_user);
   accounts::register_routes(*router);
   sms_service::register_routes(*router);
   submissions::register_routes(*router);

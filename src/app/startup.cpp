@@ -9,9 +9,12 @@
 #include "app/default_files.h"
 #include "app/locations.h"
 #include "app/network.h"
+#include "app/process_end.h"
 #include "app/route_map.h"
 #include "app/server_launch.h"
 #include "app/stop_signals.h"
+#include "app/window_facility.h"
+#include "app/window_mode.h"
 #include "common/logging.h"
 #include "data_manager/account_store.h"
 #include "data_manager/data_system.h"
@@ -23,14 +26,6 @@ namespace {
 
 constexpr unsigned short kDefaultPort = 80;
 constexpr unsigned short kFallbackPort = 8080;
-
-// Ends the process at once: background workers are not waited for.
-[[noreturn]] void exit_now(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  common::close_daily_log();
-  std::_Exit(status);
-}
 
 std::string text_of(const common::Json& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
@@ -68,13 +63,6 @@ void log_test_hooks_warning() {
       "⚠️ 测试钩子已启用 "
       "(CLASSROOM_TEST_HOOKS)：此构建仅供测试，不可用于正式部署");
 #endif
-}
-
-// A clean stop: the workers end and every teacher's changed data is written before exit.
-void finish_clean_stop() {
-  const int written = data_manager::stop_data_system();
-  common::log_line("💾 停止前已保存 " + std::to_string(written) + " 位教师的数据");
-  common::log_line("👋 服务已停止");
 }
 
 }  // namespace
@@ -120,6 +108,8 @@ void initialize_system() {
     data_manager::ensure_directories();
   } catch (const std::exception& error) {
     common::log_line(std::string("❌ 数据初始化失败: ") + error.what());
+    show_error_dialog("启动失败", std::string("数据初始化失败:\n") + error.what() +
+                                      "\n\n请检查日志文件: " + common::log_file_path().string());
     exit_now(1);
   }
   try {
@@ -133,22 +123,29 @@ void initialize_system() {
   }
 }
 
-unsigned short choose_console_port() {
-  if (const char* text = std::getenv("CLASSROOM_PORT"); text != nullptr && *text != '\0') {
-    try {
-      std::size_t used = 0;
-      const int port = std::stoi(text, &used);
-      if (used == std::string(text).size() && port >= 1 && port <= 65535) {
-        return static_cast<unsigned short>(port);
-      }
-    } catch (const std::exception&) {
+std::optional<unsigned short> configured_port() {
+  const char* text = std::getenv("CLASSROOM_PORT");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const int port = std::stoi(text, &used);
+    if (used == std::string(text).size() && port >= 1 && port <= 65535) {
+      return static_cast<unsigned short>(port);
     }
-    common::log_line(std::string("⚠️ CLASSROOM_PORT 无效: ") + text + "，改用默认端口选择");
+  } catch (const std::exception&) {
   }
+  common::log_line(std::string("⚠️ CLASSROOM_PORT 无效: ") + text + "，改用默认端口选择");
+  return std::nullopt;
+}
+
+unsigned short choose_console_port() {
+  if (const auto configured = configured_port()) return *configured;
   return is_port_in_use(kDefaultPort) ? kFallbackPort : kDefaultPort;
 }
 
 int run_application() {
+  // The desktop window facility is tested once, before anything else runs.
+  const bool window_mode = desktop_window_available();
   try {
     start_stop_signal_watcher();
     configure_locations();
@@ -158,13 +155,16 @@ int run_application() {
     initialize_folders();
     initialize_system();
     common::log_line("✅ 数据初始化成功");
+    if (window_mode) run_window_mode(std::move(router));
     common::log_line("⚠️ 桌面窗口功能不可用，以控制台模式运行");
     const int status = run_server(choose_console_port(), std::move(router));
     finish_clean_stop();
     common::close_daily_log();
     return status;
   } catch (const std::exception& error) {
-    common::log_line(std::string("程序发生未捕获的异常:\n") + error.what());
+    const std::string report = std::string("程序发生未捕获的异常:\n") + error.what();
+    common::log_line(report);
+    show_error_dialog("程序错误", report);
     exit_now(1);
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The process start: daily log, delivered defaults, data preparation, port choice and serving.
-// For now the server always runs in the foreground (console mode).
+// The process start: daily log, delivered defaults, data preparation, port choice and serving,
+// in window mode (the desktop console) or, without a desktop window facility, in console mode.
 
 #include <optional>
 #include <string>
@@ -27,10 +27,15 @@ std::optional<std::string> promote_administrator(common::Json& accounts);
 // logs the "🔝" line.
 void ensure_administrator();
 
+// CLASSROOM_PORT when set to a valid port (it replaces the port choice in both modes); an invalid
+// value is logged and gives nothing.
+std::optional<unsigned short> configured_port();
+
 // CLASSROOM_PORT when set to a valid port, otherwise 80, or 8080 when 80 is in use.
 unsigned short choose_console_port();
 
-// The whole start-up sequence in console mode; gives the process exit status.
+// The whole start-up sequence. Gives the exit status in console mode; window mode ends the
+// process itself.
 int run_application();
 
 }  // namespace app

@@ -15,6 +15,7 @@ namespace {
 std::mutex stop_mutex;
 bool stop_signal_arrived = false;
 std::function<void()> stop_action;
+std::function<void()> stop_listener;
 
 sigset_t stop_signal_set() {
   sigset_t signals;
@@ -32,9 +33,7 @@ void wait_for_stop_signal() {
   common::log_line(signal_number == SIGINT
                        ? "🛑 收到中断信号 (SIGINT)，正在停止服务..."
                        : "🛑 收到终止信号 (SIGTERM)，正在停止服务...");
-  std::lock_guard lock(stop_mutex);
-  stop_signal_arrived = true;
-  if (stop_action) stop_action();
+  request_stop();
 }
 
 }  // namespace
@@ -45,6 +44,18 @@ void block_stop_signals() {
 }
 
 void start_stop_signal_watcher() { std::thread(wait_for_stop_signal).detach(); }
+
+void request_stop() {
+  std::lock_guard lock(stop_mutex);
+  stop_signal_arrived = true;
+  if (stop_action) stop_action();
+  if (stop_listener) stop_listener();
+}
+
+void set_stop_listener(std::function<void()> listener) {
+  std::lock_guard lock(stop_mutex);
+  stop_listener = std::move(listener);
+}
 
 bool stop_requested() {
   std::lock_guard lock(stop_mutex);

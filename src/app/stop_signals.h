@@ -17,6 +17,14 @@ void start_stop_signal_watcher();
 // True once a stop signal has arrived.
 bool stop_requested();
 
+// Does what a stop signal does, without the signal: marks the stop as requested, then runs the
+// stop action and the stop listener, if set. The desktop console's confirmed close uses it.
+void request_stop();
+
+// Sets (nothing: clears) a second action run on every stop request after the stop action; in
+// window mode it ends the console so that the main thread can save and exit.
+void set_stop_listener(std::function<void()> listener);
+
 // Sets the action that stops the running service (nothing: none). Gives false, without setting
 // it, when a stop signal has already arrived, so the caller stops at once instead.
 bool set_stop_action(std::function<void()> stop);

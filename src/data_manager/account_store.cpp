@@ -284,21 +284,33 @@ std::optional<Json> find_teacher_by_user_key(std::string_view user_key) {
 }
 
 std::optional<Json> authenticate_teacher(std::string_view username, std::string_view password) {
-  std::lock_guard lock(accounts_lock());
-  Json accounts = load_accounts();
-  Json* record = find_teacher(accounts, username);
-  if (record == nullptr) {
-    return std::nullopt;
+  Json record;
+  {
+    std::lock_guard lock(accounts_lock());
+    Json accounts = load_accounts();
+    Json* found = find_teacher(accounts, username);
+    if (found == nullptr) {
+      return std::nullopt;
+    }
+    if (!found->contains("password_hash")) {
+      // A legacy clear-text password is cheap to compare and is rewritten as a hash at once,
+      // under the lock, so that no other change to the store is lost.
+      bool changed = false;
+      const bool matches = common::verify_password(*found, password, changed);
+      if (changed) {
+        save_accounts(accounts);
+      }
+      return matches ? std::optional<Json>(without_secrets(*found)) : std::nullopt;
+    }
+    record = *found;
   }
+  // A hash check costs tens of milliseconds by design; made outside the lock, a class signing
+  // in at once uses every core instead of queueing on the account store.
   bool changed = false;
-  const bool matches = common::verify_password(*record, password, changed);
-  if (changed) {
-    save_accounts(accounts);
-  }
-  if (!matches) {
+  if (!common::verify_password(record, password, changed)) {
     return std::nullopt;
   }
-  return without_secrets(*record);
+  return without_secrets(record);
 }
 
 }  // namespace data_manager

@@ -30,10 +30,31 @@ std::optional<Json> teacher_named(const Json& phone_or_username) {
   return std::nullopt;
 }
 
+// True when some record with this id still holds a clear-text password from before hashing.
+bool has_legacy_candidate(const Json& students, const Json& id) {
+  for (const Json& record : students) {
+    if (has_id(record, id) && record.is_object() && !record.contains("password_hash")) return true;
+  }
+  return false;
+}
+
 // The first record with this id whose password verifies; a legacy clear-text password that
-// matched is saved back in hashed form (under the file's lock, like every change).
+// matched is saved back in hashed form (under the file's lock, like every change). When every
+// candidate is hashed nothing is to be saved, so the checks run on a snapshot without the
+// lock: each costs tens of milliseconds by design, and a class signing in at once would
+// otherwise queue behind one lock.
 std::optional<Json> verified_student(const std::string& teacher, const Json& id,
                                      const std::string& password) {
+  const Json snapshot = load_private_students(teacher);
+  if (!has_legacy_candidate(snapshot, id)) {
+    for (const Json& record : snapshot) {
+      if (!has_id(record, id)) continue;
+      Json candidate = record;
+      bool rewritten = false;
+      if (common::verify_password(candidate, password, rewritten)) return record;
+    }
+    return std::nullopt;
+  }
   std::optional<Json> found;
   change_private_students(teacher, [&](Json& students) {
     StudentChange change;

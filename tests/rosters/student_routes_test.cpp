@@ -94,7 +94,7 @@ TEST_F(StudentRoutesTest, BatchesAddAndReplaceAndSkipEntriesWithoutId) {
 TEST_F(StudentRoutesTest, AHugeBatchIsStoredWhole) {
   Json entries = Json::array();
   for (int index = 0; index < 10000; ++index) {
-    entries.push_back({{"id", "s" + std::to_string(index)}, {"name", "学生"}, {"class", "一班"}});
+    entries.push_back({{"id", std::string(1, 's').append(std::to_string(index))}, {"name", "学生"}, {"class", "一班"}});
   }
   const HttpResponse answer = send(*admin_, "POST", "/api/students/batch", entries.dump());
   EXPECT_EQ(answer.status, 200);

@@ -168,7 +168,7 @@ TEST_F(PrivateStudentBodiesTest, FiftyClientsAddingAtOnceLoseNothing) {
   for (int index = 0; index < kClients; ++index) {
     threads.emplace_back([&, index] {
       statuses[index] = send_json(clients[index], "POST", "/api/teacher/private-students",
-                                  {{"id", "P" + std::to_string(index)}, {"name", "并发"}})
+                                  {{"id", std::string(1, 'P').append(std::to_string(index))}, {"name", "并发"}})
                             .status;
     });
   }

@@ -265,7 +265,7 @@ std::string body_with(const std::string& teacher, const std::string& activity,
 
 TEST_F(SubmitApi, RefusesMalformedJsonRequestsAndWritesNothing) {
   const std::string json = "application/json";
-  const std::string long_name = "\"" + std::string(300, 'a') + "\"";
+  const std::string long_name = std::string(1, '"').append(300, 'a').append(1, '"');
   const std::vector<Refusal> cases = {
       {"null", json, "null", 400, "无效的 JSON 数据"},
       {"false", json, "false", 400, "无效的 JSON 数据"},
