@@ -51,12 +51,12 @@ enum class RangeResult { none, satisfiable, unsatisfiable };
 // One "bytes=" range of the Range header; lists of ranges are answered whole.
 RangeResult parse_range(const std::string& header, std::uintmax_t size, ByteRange& range) {
   if (!common::starts_with(header, "bytes=")) return RangeResult::none;
-  std::string spec = common::trim(header.substr(6));
-  if (spec.find(',') != std::string::npos) return RangeResult::none;
-  std::size_t dash = spec.find('-');
+  std::string ranges = common::trim(header.substr(6));
+  if (ranges.find(',') != std::string::npos) return RangeResult::none;
+  std::size_t dash = ranges.find('-');
   if (dash == std::string::npos) return RangeResult::none;
-  std::string first_text = common::trim(spec.substr(0, dash));
-  std::string last_text = common::trim(spec.substr(dash + 1));
+  std::string first_text = common::trim(ranges.substr(0, dash));
+  std::string last_text = common::trim(ranges.substr(dash + 1));
   auto digits_only = [](const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
            text.size() < 19;
