@@ -9,6 +9,7 @@
 
 #include "common/json_file.h"
 #include "support/http_client.h"
+#include "support/json_body.h"
 #include "support/server_process.h"
 #include "support/sign_in.h"
 
@@ -19,9 +20,7 @@ using test_support::HttpClient;
 using test_support::HttpResponse;
 
 // The answer's body as JSON (discarded when it is not JSON).
-inline Json body_of(const HttpResponse& response) {
-  return Json::parse(response.body, nullptr, false);
-}
+using test_support::body_of;
 
 inline HttpResponse send_json(HttpClient& client, const std::string& method,
                               const std::string& target, const Json& body) {

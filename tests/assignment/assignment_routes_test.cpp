@@ -13,6 +13,7 @@
 
 #include "common/json_file.h"
 #include "support/http_client.h"
+#include "support/json_body.h"
 #include "support/server_process.h"
 #include "support/sign_in.h"
 
@@ -25,7 +26,7 @@ using test_support::HttpResponse;
 
 constexpr const char* kOtherPassword = "pw-other";
 
-Json body_of(const HttpResponse& response) { return Json::parse(response.body, nullptr, false); }
+using test_support::body_of;
 
 class AssignmentRoutesTest : public ::testing::Test {
  protected:

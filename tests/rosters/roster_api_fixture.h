@@ -9,6 +9,7 @@
 
 #include "common/json_file.h"
 #include "support/http_client.h"
+#include "support/json_body.h"
 #include "support/server_process.h"
 #include "support/sign_in.h"
 #include "web/url.h"
@@ -35,9 +36,7 @@ inline Json initial_store() {
   return store;
 }
 
-inline Json body_of(const HttpResponse& response) {
-  return Json::parse(response.body, nullptr, false);
-}
+using test_support::body_of;
 
 // One path segment, percent-encoded.
 inline std::string segment(const std::string& text) { return web::percent_encode(text); }

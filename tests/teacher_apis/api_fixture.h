@@ -13,6 +13,7 @@
 
 #include "common/json_file.h"
 #include "support/http_client.h"
+#include "support/json_body.h"
 #include "support/server_process.h"
 #include "support/sign_in.h"
 #include "web/url.h"
@@ -24,9 +25,7 @@ using common::Json;
 using test_support::HttpClient;
 using test_support::HttpResponse;
 
-inline Json body_of(const HttpResponse& response) {
-  return Json::parse(response.body, nullptr, false);
-}
+using test_support::body_of;
 
 inline std::string encode(const std::string& text) { return web::percent_encode(text); }
 
