@@ -1,9 +1,11 @@
 #pragma once
-// Writing that survives a power cut once it has returned: files reach their final name only
-// after their content is on disk, and new folder entries are synced with their folders.
+// Writing that survives a power cut once it has returned: a new file gets its name only after
+// its content is on disk, and new folder entries are synced with their folders.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace submissions {
 
@@ -11,11 +13,28 @@ namespace submissions {
 // std::filesystem::filesystem_error on failure.
 void make_folders_durably(const std::filesystem::path& folder);
 
-// Copies `source` to the new file `target` through a temporary name in the target's folder:
-// streamed in pieces, synced, renamed, and the folder synced. Gives the size of the stored file
-// as read back from disk. Throws std::runtime_error on failure, leaving no file behind.
-std::uintmax_t copy_file_durably(const std::filesystem::path& source,
-                                 const std::filesystem::path& target);
+// Writes a new file's whole content into the open descriptor; throws on failure.
+using ContentWriter = std::function<void(int descriptor)>;
+
+struct StoredFile {
+  std::string name;
+  std::uintmax_t size = 0;
+};
+
+// Stores a new file in `folder`: `write` fills it, it is synced, and only then does it appear
+// under the name `choose_name` gives, so that no reader ever meets it half-written. A name that is
+// already taken is never replaced: `choose_name` is asked again. The folder itself is not synced
+// (see sync_folder_together); until it is, a power cut may lose the new entry. Gives the name and
+// the size read back from disk. Throws std::runtime_error on failure, leaving no file behind.
+StoredFile store_new_file(const std::filesystem::path& folder,
+                          const std::function<std::string()>& choose_name,
+                          const ContentWriter& write);
+
+// A ContentWriter that copies the file at `source` in pieces, never holding it whole.
+ContentWriter copy_of(const std::filesystem::path& source);
+
+// A ContentWriter that writes `content`, which must outlive the writer.
+ContentWriter text_of(const std::string& content);
 
 // Syncs a folder so that entries made or renamed in it are on disk; failures are ignored (the
 // change itself already happened).

@@ -8,6 +8,7 @@
 
 #include "common/time_stamps.h"
 #include "submissions/durable_files.h"
+#include "submissions/folder_syncs.h"
 #include "submissions/record_names.h"
 #include "submissions/site_folders.h"
 
@@ -65,29 +66,35 @@ Json build_record(const ValidSubmission& submission, const std::string& server_t
 
 StoredSubmission store_submission(const ValidSubmission& submission) {
   const std::string stamp = common::file_stamp_now();
-  const std::string record_name = record_file_name(stamp, submission.student_id);
-  check_names(submission, record_name);
+  check_names(submission, record_file_name(stamp, submission.student_id));
   const ActivityFolders folders = activity_folders(submission.site, submission.task_name);
   make_folders_durably(folders.data);
   make_folders_durably(folders.uploads);
 
   std::vector<fs::path> stored;
+  StoredFile record_file;
   try {
     Json entries = Json::array();
     for (const UploadPart& upload : submission.uploads) {
-      const std::string saved_name = upload_file_name(stamp, upload.extension);
-      const fs::path target = folders.uploads / saved_name;
-      const std::uintmax_t size = copy_file_durably(upload.temporary_path, target);
-      stored.push_back(target);
-      entries.push_back(file_entry(submission, upload, saved_name, size));
+      const StoredFile file = store_new_file(
+          folders.uploads, [&] { return upload_file_name(stamp, upload.extension); },
+          copy_of(upload.temporary_path));
+      stored.push_back(folders.uploads / file.name);
+      entries.push_back(file_entry(submission, upload, file.name, file.size));
     }
-    const Json record = build_record(submission, common::iso_timestamp_now(), std::move(entries));
-    common::write_json_file(folders.data / record_name, record);
+    const std::string record_text = common::to_stored_text(
+        build_record(submission, common::iso_timestamp_now(), std::move(entries)));
+    record_file = store_new_file(
+        folders.data, [&] { return record_file_name(stamp, submission.student_id); },
+        text_of(record_text));
   } catch (...) {
     remove_stored(stored);
     throw;
   }
-  return StoredSubmission{record_name, submission.uploads.size()};
+  // The answer promises the record is on disk, so its folder entries must be too.
+  if (!stored.empty()) sync_folder_together(folders.uploads);
+  sync_folder_together(folders.data);
+  return StoredSubmission{record_file.name, submission.uploads.size()};
 }
 
 }  // namespace submissions
