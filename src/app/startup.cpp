@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "app/console_module.h"
 #include "app/default_files.h"
 #include "app/locations.h"
 #include "app/network.h"
@@ -156,6 +157,9 @@ int run_application() {
     initialize_system();
     common::log_line("✅ 数据初始化成功");
     if (window_mode) run_window_mode(std::move(router));
+    if (const std::string problem = console_module_problem(); !problem.empty()) {
+      common::log_line("⚠️ 桌面控制台模块无法加载: " + problem);
+    }
     common::log_line("⚠️ 桌面窗口功能不可用，以控制台模式运行");
     const int status = run_server(choose_console_port(), std::move(router));
     finish_clean_stop();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/console_module.h"
 #include "common/text.h"
 
 namespace app {
@@ -90,7 +91,7 @@ bool x_display_reachable() {
 bool test_window_facility() {
 #ifdef CLASSROOM_HAS_CONSOLE
   if (!environment_text("CLASSROOM_NO_GUI").empty()) return false;
-  return display_reachable();
+  return display_reachable() && desktop_console() != nullptr;
 #else
   return false;
 #endif

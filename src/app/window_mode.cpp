@@ -16,7 +16,7 @@
 #include "common/settings.h"
 
 #ifdef CLASSROOM_HAS_CONSOLE
-#include "console/desktop_console.h"
+#include "app/console_module.h"
 #endif
 
 namespace app {
@@ -41,7 +41,7 @@ std::optional<unsigned short> choose_window_port() {
   if (const auto configured = configured_port()) return configured;
   if (!is_port_in_use(kDefaultPort)) return kDefaultPort;
   common::log_line("端口 " + std::to_string(kDefaultPort) + " 已被占用，请选择其他端口");
-  const console::PortDialogResult result = console::ask_port(kDefaultPort);
+  const console::PortDialogResult result = desktop_console()->ask_port(kDefaultPort);
   switch (result.answer) {
     case console::PortAnswer::entered:
       return result.port;
@@ -102,7 +102,7 @@ std::string console_source_url() { return setting_or("CONSOLE_SOURCE_URL", ""); 
 
 void show_error_dialog(const std::string& title, const std::string& text) {
 #ifdef CLASSROOM_HAS_CONSOLE
-  if (desktop_window_available()) console::show_error_box(title, text);
+  if (desktop_window_available()) desktop_console()->show_error_box(title, text);
 #else
   (void)title;
   (void)text;
@@ -111,7 +111,8 @@ void show_error_dialog(const std::string& title, const std::string& text) {
 
 #ifdef CLASSROOM_HAS_CONSOLE
 void run_window_mode(std::shared_ptr<const web::Router> router) {
-  console::ensure_application();
+  const console::ConsoleFunctions& desktop = *desktop_console();
+  desktop.ensure_application();
   const auto port = choose_window_port();
   if (!port) {
     common::log_line("用户取消了操作，程序将退出");
@@ -123,9 +124,9 @@ void run_window_mode(std::shared_ptr<const web::Router> router) {
     common::log_line(line);
   }
   std::future<void> server_end = start_server_thread(*port, std::move(router));
-  set_stop_listener(console::quit_console);
-  if (stop_requested()) console::quit_console();
-  console::run_console(console_settings(addresses, *port));
+  set_stop_listener(desktop.quit_console);
+  if (stop_requested()) desktop.quit_console();
+  desktop.run_console(console_settings(addresses, *port));
   // The confirmed close or a stop signal: no request is in flight while the data is saved.
   server_end.wait_for(kServerStopWait);
   finish_clean_stop();

@@ -68,4 +68,14 @@ void show_error_box(const std::string& title, const std::string& text) {
   }
 }
 
+const ConsoleFunctions& console_functions() {
+  static const ConsoleFunctions functions{ensure_application, ask_port, run_console, quit_console,
+                                          show_error_box};
+  return functions;
+}
+
 }  // namespace console
+
+const console::ConsoleFunctions* classroom_console_functions() {
+  return &console::console_functions();
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The desktop console as the start-up sees it: the port dialog, the console window's run, error
 // boxes. No toolkit types appear here, so the start-up compiles the same with or without them.
+// The server reaches these through ConsoleFunctions, which a console module loaded at run time
+// hands out (see app/console_module.h): a server without a desktop never maps the toolkit.
 
 #include <functional>
 #include <string>
@@ -50,4 +52,19 @@ void quit_console();
 // A modal error box; a failure to show it is ignored.
 void show_error_box(const std::string& title, const std::string& text);
 
+// The entry points above as one table.
+struct ConsoleFunctions {
+  void (*ensure_application)();
+  PortDialogResult (*ask_port)(unsigned short occupied_port);
+  void (*run_console)(const ConsoleSettings& settings);
+  void (*quit_console)();
+  void (*show_error_box)(const std::string& title, const std::string& text);
+};
+
+// This console's table.
+const ConsoleFunctions& console_functions();
+
 }  // namespace console
+
+// The console module's one exported entry, looked up by name after loading it.
+extern "C" const console::ConsoleFunctions* classroom_console_functions();

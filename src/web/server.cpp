@@ -1,6 +1,7 @@
 #include "web/server.h"
 
 #include <atomic>
+#include <chrono>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -12,6 +13,7 @@
 #include "common/logging.h"
 #include "common/text.h"
 #include "web/file_range_body.h"
+#include "web/idle_memory.h"
 #include "web/open_file.h"
 #include "web/session_cookie.h"
 #include "web/url.h"
@@ -117,9 +119,13 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
   std::atomic<int> open_connections{0};
   std::atomic<bool> accept_paused{false};
   std::atomic<bool> stopping{false};
+  std::atomic<std::uint64_t> answered_requests{0};
+  asio::steady_timer idle_memory_timer{io};
+  IdleMemoryRelease idle_memory;
 
   void accept_next();
   void connection_closed();
+  void watch_idle_memory();
 };
 
 namespace {
@@ -261,6 +267,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Hands the request to a worker, whose answer comes back to this connection's strand; the
   // cheap file routes are answered right here instead, saving two thread hand-offs.
   void run(std::shared_ptr<Request> request) {
+    server_->answered_requests.fetch_add(1, std::memory_order_relaxed);
     RouteMatch match = server_->router->match(request->method, request->path);
     if (match.pool == Pool::io) {
       bool head = request->method == "HEAD";
@@ -434,6 +441,18 @@ void Server::State::accept_next() {
   });
 }
 
+void Server::State::watch_idle_memory() {
+  idle_memory_timer.expires_after(std::chrono::seconds(1));
+  idle_memory_timer.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (error || self->stopping) return;
+    if (self->idle_memory.on_tick(self->answered_requests.load(std::memory_order_relaxed))) {
+      // Off the I/O threads: a request arriving meanwhile is not held up by the release.
+      asio::post(self->slow_pool, release_free_memory);
+    }
+    self->watch_idle_memory();
+  });
+}
+
 void Server::State::connection_closed() {
   --open_connections;
   if (accept_paused.exchange(false)) {
@@ -461,6 +480,7 @@ unsigned short Server::port() const { return state_->acceptor.local_endpoint().p
 
 void Server::run() {
   asio::post(state_->acceptor.get_executor(), [state = state_] { state->accept_next(); });
+  state_->watch_idle_memory();
   std::vector<std::thread> extra_threads;
   for (int index = 1; index < state_->options.io_threads; ++index) {
     extra_threads.emplace_back([state = state_] { state->io.run(); });
@@ -475,6 +495,7 @@ void Server::stop() {
   asio::post(state_->acceptor.get_executor(), [state = state_] {
     beast::error_code error;
     state->acceptor.close(error);
+    state->idle_memory_timer.cancel();
   });
   state_->io.stop();
   state_->fast_pool.stop();

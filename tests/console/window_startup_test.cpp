@@ -14,6 +14,7 @@
 #include <optional>
 #include <regex>
 
+#include "app/console_module.h"
 #include "app/startup.h"
 #include "app/stop_signals.h"
 #include "console/desktop_console.h"
@@ -184,6 +185,7 @@ void close_with_ok(QWidget& window) {
 // scheduled on the main thread's event loop.
 void run_window_start(const std::function<void()>& schedule_operator) {
   app::block_stop_signals();
+  app::use_linked_console(console::console_functions());
   console::ensure_application();
   schedule_operator();
   app::run_application();

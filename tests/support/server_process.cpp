@@ -115,7 +115,7 @@ bool ServerProcess::start(std::chrono::milliseconds timeout) {
   for (const auto& entry : entries)
     environment_pointers.push_back(const_cast<char*>(entry.c_str()));
   environment_pointers.push_back(nullptr);
-  const std::string binary = CLASSROOM_SERVER_BINARY;
+  const std::string binary = binary_.string();
   const std::string output_file = (root_ / "output.txt").string();
   char* arguments[] = {const_cast<char*>(binary.c_str()), nullptr};
 

@@ -35,6 +35,9 @@ class ServerProcess {
   // Sets (or, with nothing, removes) an environment variable of the process; before start().
   void set_environment(const std::string& name, std::optional<std::string> value);
 
+  // Runs this executable instead of the built server binary (a copy, say); before start().
+  void set_binary(const std::filesystem::path& binary) { binary_ = binary; }
+
   // Starts the binary in the base folder. Gives true once the port accepts connections, false
   // when the process ended first or `timeout` passed.
   bool start(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -58,6 +61,7 @@ class ServerProcess {
  private:
   std::filesystem::path root_;
   std::filesystem::path home_;
+  std::filesystem::path binary_ = CLASSROOM_SERVER_BINARY;
   unsigned short port_ = 0;
   pid_t pid_ = -1;
   std::optional<ProcessEnd> end_;
