@@ -1,13 +1,16 @@
 #include "web/server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/crypto.h"
 #include "common/logging.h"
@@ -100,19 +103,39 @@ Response dispatch(const Router& router, const BeforeRequest& hook, Request& requ
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// One I/O context per I/O thread, each run by its thread alone: a connection lives on one of them,
+// so its handlers never run at the same time and need no strand (whose locking and executor
+// wrapping cost a noticeable share of a small file's answer).
+std::vector<std::unique_ptr<asio::io_context>> make_io_contexts(int count) {
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  for (int index = 0; index < std::max(count, 1); ++index) {
+    contexts.push_back(std::make_unique<asio::io_context>(1));
+  }
+  return contexts;
+}
+
+}  // namespace
+
 struct Server::State : std::enable_shared_from_this<Server::State> {
   State(ServerOptions server_options, std::shared_ptr<const Router> server_router)
       : options(std::move(server_options)),
         router(std::move(server_router)),
-        io(options.io_threads),
-        acceptor(asio::make_strand(io)),
+        io_contexts(make_io_contexts(options.io_threads)),
+        acceptor(*io_contexts.front()),
         fast_pool(static_cast<std::size_t>(options.workers)),
-        slow_pool(static_cast<std::size_t>(options.slow_workers)) {}
+        slow_pool(static_cast<std::size_t>(options.slow_workers)) {
+    // An I/O thread whose context has no connection yet must keep running.
+    for (auto& context : io_contexts) keep_running.push_back(asio::make_work_guard(*context));
+  }
 
   ServerOptions options;
   std::shared_ptr<const Router> router;
   BeforeRequest hook;
-  asio::io_context io;
+  std::vector<std::unique_ptr<asio::io_context>> io_contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  std::size_t next_context = 0;  // the context of the next connection; the acceptor's own
   tcp::acceptor acceptor;
   asio::thread_pool fast_pool;
   asio::thread_pool slow_pool;
@@ -120,7 +143,7 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
   std::atomic<bool> accept_paused{false};
   std::atomic<bool> stopping{false};
   std::atomic<std::uint64_t> answered_requests{0};
-  asio::steady_timer idle_memory_timer{io};
+  asio::steady_timer idle_memory_timer{*io_contexts.front()};
   IdleMemoryRelease idle_memory;
 
   void accept_next();
@@ -431,7 +454,8 @@ void Server::State::accept_next() {
     return;
   }
   auto self = shared_from_this();
-  acceptor.async_accept(asio::make_strand(io), [self](beast::error_code error, tcp::socket socket) {
+  asio::io_context& context = *io_contexts[next_context++ % io_contexts.size()];
+  acceptor.async_accept(context, [self](beast::error_code error, tcp::socket socket) {
     if (self->stopping) return;
     if (!error) {
       ++self->open_connections;
@@ -482,10 +506,10 @@ void Server::run() {
   asio::post(state_->acceptor.get_executor(), [state = state_] { state->accept_next(); });
   state_->watch_idle_memory();
   std::vector<std::thread> extra_threads;
-  for (int index = 1; index < state_->options.io_threads; ++index) {
-    extra_threads.emplace_back([state = state_] { state->io.run(); });
+  for (std::size_t index = 1; index < state_->io_contexts.size(); ++index) {
+    extra_threads.emplace_back([state = state_, index] { state->io_contexts[index]->run(); });
   }
-  state_->io.run();
+  state_->io_contexts.front()->run();
   for (auto& thread : extra_threads) thread.join();
 }
 
@@ -497,7 +521,7 @@ void Server::stop() {
     state->acceptor.close(error);
     state->idle_memory_timer.cancel();
   });
-  state_->io.stop();
+  for (auto& context : state_->io_contexts) context->stop();
   state_->fast_pool.stop();
   state_->slow_pool.stop();
 }
