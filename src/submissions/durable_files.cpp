@@ -90,8 +90,10 @@ std::optional<StoredFile> store_unnamed_first(const fs::path& folder,
     stored.name = choose_name();
     const fs::path target = folder / stored.name;
     if (::linkat(AT_FDCWD, own_path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      if (!file.close()) throw file_error("write", target, errno);
-      return stored;
+      if (file.close()) return stored;
+      const int close_error = errno;
+      ::unlink(target.c_str());
+      throw file_error("write", target, close_error);
     }
     if (errno == ENOENT) return std::nullopt;  // no /proc to link through
     if (errno != EEXIST) throw file_error("store", target, errno);
