@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,25 +16,15 @@
 
 #include "submissions/durable_files.h"
 #include "submissions/folder_syncs.h"
+#include "support/server_process.h"
 #include "support/temporary_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_text(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> folder_names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test_support::read_text_file;
+using test_support::sorted_entry_names;
 
 TEST(StoreNewFile, StoresTheContentUnderTheChosenName) {
   test_support::TemporaryFolder folder;
@@ -44,8 +33,8 @@ TEST(StoreNewFile, StoresTheContentUnderTheChosenName) {
       folder.path(), [] { return std::string("record.json"); }, submissions::text_of(content));
   EXPECT_EQ(stored.name, "record.json");
   EXPECT_EQ(stored.size, content.size());
-  EXPECT_EQ(file_text(folder.path() / "record.json"), content);
-  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"record.json"});
+  EXPECT_EQ(read_text_file(folder.path() / "record.json"), content);
+  EXPECT_EQ(sorted_entry_names(folder.path()), std::vector<std::string>{"record.json"});
 }
 
 TEST(StoreNewFile, NeverReplacesATakenNameButChoosesAnother) {
@@ -58,8 +47,8 @@ TEST(StoreNewFile, NeverReplacesATakenNameButChoosesAnother) {
       submissions::text_of(content));
   EXPECT_EQ(stored.name, "fresh.json");
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(file_text(folder.path() / "taken.json"), "first student");
-  EXPECT_EQ(file_text(folder.path() / "fresh.json"), "second student");
+  EXPECT_EQ(read_text_file(folder.path() / "taken.json"), "first student");
+  EXPECT_EQ(read_text_file(folder.path() / "fresh.json"), "second student");
 }
 
 TEST(StoreNewFile, LeavesNothingBehindWhenWritingFails) {
@@ -76,7 +65,7 @@ TEST(StoreNewFile, LeavesNothingBehindWhenWritingFails) {
       submissions::store_new_file(folder.path(), [] { return std::string("upload.png"); },
                                   submissions::copy_of(folder.path() / "missing.png")),
       std::runtime_error);
-  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{"kept.json"});
+  EXPECT_EQ(sorted_entry_names(folder.path()), std::vector<std::string>{"kept.json"});
 }
 
 TEST(StoreNewFile, CopiesAFileLargerThanOnePiece) {
@@ -89,7 +78,7 @@ TEST(StoreNewFile, CopiesAFileLargerThanOnePiece) {
       folder.path() / "uploads", [] { return std::string("copy.bin"); },
       submissions::copy_of(folder.path() / "source.bin"));
   EXPECT_EQ(stored.size, content.size());
-  EXPECT_EQ(file_text(folder.path() / "uploads" / "copy.bin"), content);
+  EXPECT_EQ(read_text_file(folder.path() / "uploads" / "copy.bin"), content);
 }
 
 // Every caller must return only after a sync that began after its call; the numbers of begun

@@ -2,6 +2,8 @@
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -17,5 +19,8 @@ class TemporaryFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> sorted_entry_names(const std::filesystem::path& folder);
 
 }  // namespace test_support
