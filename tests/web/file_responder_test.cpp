@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "common/crypto.h"
 
@@ -65,6 +67,25 @@ TEST_F(FileResponderTest, SendsFilesInsideTheFolderOnly) {
     EXPECT_EQ(answer.status, 404) << refused;
     EXPECT_FALSE(answer.file.has_value()) << refused;
   }
+}
+
+// The served folder's descriptor is kept for a second: a folder replaced or removed meanwhile is
+// served as it now is once that second has passed, and files added to it show at once.
+TEST_F(FileResponderTest, FollowsAServedFolderThatIsReplacedOrRemoved) {
+  ASSERT_EQ(get("sub/page.html").status, 200);
+  write(root_ / "served" / "new.html", "<p>new</p>");
+  EXPECT_EQ(get("new.html").status, 200);
+
+  fs::rename(root_ / "served", root_ / "old");
+  fs::create_directories(root_ / "served");
+  write(root_ / "served" / "fresh.html", "<p>fresh</p>");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(get("fresh.html").status, 200);
+  EXPECT_EQ(get("sub/page.html").status, 404);
+
+  fs::remove_all(root_ / "served");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(get("fresh.html").status, 404);
 }
 
 TEST_F(FileResponderTest, HonoursSingleRanges) {
