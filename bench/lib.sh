@@ -246,6 +246,19 @@ bench_burst() {
   done
 }
 
+# Prints what bench_burst measured for sign-ins: the wall time against COUNT times SINGLE_MS (one
+# sign-in alone), the server CPU_MS used meanwhile, and the first refused answer of FOLDER if any.
+bench_burst_report() {
+  local folder="$1" count="$2" single_ms="$3" cpu_ms="$4" failed
+  echo "sign-ins: $BURST_SUCCEEDED of $count succeeded; all answered after $BURST_WALL_MS ms" \
+    "(per request: median $BURST_P50_MS ms, slowest $BURST_MAX_MS ms; $count x one alone:" \
+    "$(awk -v c="$count" -v t="$single_ms" 'BEGIN { printf "%.0f", c * t }') ms)"
+  echo "server CPU time during the burst: $cpu_ms ms in $BURST_WALL_MS ms" \
+    "($(awk -v c="$cpu_ms" -v w="$BURST_WALL_MS" 'BEGIN { printf "%.2f", c / w }') of $(nproc) cores busy)"
+  failed=$(grep -L '"success": *true' "$folder"/answer.* | head -n 1 || true)
+  [ -z "$failed" ] || echo "a refused sign-in answered: $(head -c 300 "$failed")"
+}
+
 # The CPU time a process has used so far (user and system), in milliseconds.
 bench_cpu_ms() {
   awk -v ticks="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.0f", ($12 + $13) * 1000 / ticks }' \

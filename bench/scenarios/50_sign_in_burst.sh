@@ -86,13 +86,7 @@ printf '%-44s %10.0f %9s %9s %9s %8s\n' "static file, $connections paced clients
   "$(bench_field "$line" rps)" "$(bench_ms "$(bench_field "$line" p50_us)")" \
   "$(bench_ms "$(bench_field "$line" p90_us)")" "$busy_p99" "$busy_errors"
 
-echo "sign-ins: $BURST_SUCCEEDED of $count succeeded; all answered after $BURST_WALL_MS ms" \
-  "(per request: median $BURST_P50_MS ms, slowest $BURST_MAX_MS ms; $count x one alone:" \
-  "$(awk -v c="$count" -v t="$single_ms" 'BEGIN { printf "%.0f", c * t }') ms)"
-echo "server CPU time during the burst: $cpu_used ms in $BURST_WALL_MS ms" \
-  "($(awk -v c="$cpu_used" -v w="$BURST_WALL_MS" 'BEGIN { printf "%.2f", c / w }') of $(nproc) cores busy)"
-failed=$(grep -L '"success": *true' "$work"/answer.* | head -n 1 || true)
-[ -z "$failed" ] || echo "a refused sign-in answered: $(head -c 300 "$failed")"
+bench_burst_report "$work" "$count" "$single_ms" "$cpu_used"
 
 bench_expect "sign-in burst: all $count sign-ins succeeded" "$BURST_SUCCEEDED == $count" \
   "$BURST_SUCCEEDED of $count"

@@ -87,13 +87,7 @@ echo "one sign-in alone: $single_ms ms"
 cpu_before=$(bench_cpu_ms "$BENCH_SERVER_PID")
 bench_burst "$work" "$count" /api/login/private-student
 cpu_used=$(($(bench_cpu_ms "$BENCH_SERVER_PID") - cpu_before))
-echo "sign-ins: $BURST_SUCCEEDED of $count succeeded; all answered after $BURST_WALL_MS ms" \
-  "(per request: median $BURST_P50_MS ms, slowest $BURST_MAX_MS ms; $count x one alone:" \
-  "$(awk -v c="$count" -v t="$single_ms" 'BEGIN { printf "%.0f", c * t }') ms)"
-echo "server CPU time during the burst: $cpu_used ms in $BURST_WALL_MS ms" \
-  "($(awk -v c="$cpu_used" -v w="$BURST_WALL_MS" 'BEGIN { printf "%.2f", c / w }') of $(nproc) cores busy)"
-failed=$(grep -L '"success": *true' "$work"/answer.* | head -n 1 || true)
-[ -z "$failed" ] || echo "a refused sign-in answered: $(head -c 300 "$failed")"
+bench_burst_report "$work" "$count" "$single_ms" "$cpu_used"
 bench_expect "student sign-in burst: all $count succeeded" "$BURST_SUCCEEDED == $count" \
   "$BURST_SUCCEEDED of $count"
 bench_expect "student sign-in burst: all $count answered within 3 s" "$BURST_WALL_MS < 3000" \

@@ -2,28 +2,20 @@
 // The open folder is kept in the address ("#path=teach/unit1"), so the back button works.
 
 import { errorText, get } from './api.js';
-import { renderBrowser, rootFinder } from './folder_browser.js';
+import { pathInAddress, renderBrowser, rootFinder, showPathInAddress } from './folder_browser.js';
 import { loadIconSprite, placeholder, replaceChildren } from './ui.js';
 
 const area = document.getElementById('browse-area');
 
-function currentPath() {
-  return new URLSearchParams(window.location.hash.slice(1)).get('path') || '';
-}
-
-function go(path) {
-  window.location.hash = path ? 'path=' + encodeURIComponent(path) : '';
-}
-
 async function show(folders) {
   await renderBrowser(area, {
     folders,
-    path: currentPath(),
+    path: pathInAddress(),
     rootOf: rootFinder(folders),
     listContent: async (path) => (await get('/api/public/folder-content', { path })).items || [],
     // Public listings already give full paths.
     fullPath: (item) => String(item.path).replace(/\\/g, '/'),
-    go,
+    go: showPathInAddress,
     homeLabel: '全部公开',
     emptyText: '暂时没有公开的文件夹',
     sameTab: true,

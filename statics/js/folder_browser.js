@@ -80,6 +80,17 @@ export async function renderBrowser(area, options) {
   }
 }
 
+// The open folder as kept in the address ("#path=teach/unit1"), so that the back button works;
+// "" for the list.
+export function pathInAddress() {
+  return new URLSearchParams(window.location.hash.slice(1)).get('path') || '';
+}
+
+// Opens `path` by putting it in the address ("" for the list).
+export function showPathInAddress(path) {
+  window.location.hash = path ? 'path=' + encodeURIComponent(path) : '';
+}
+
 // The outermost listed folder that holds `path`, or the path's first two
 // components.
 export function rootFinder(folders) {

@@ -2,29 +2,21 @@
 // and their content. The student's name comes from the sign-in answer kept in this tab.
 
 import { ApiError, errorText, get } from './api.js';
-import { renderBrowser } from './folder_browser.js';
+import { pathInAddress, renderBrowser, showPathInAddress } from './folder_browser.js';
 import { rememberedStudent, signOut } from './session.js';
 import { loadIconSprite, placeholder, replaceChildren } from './ui.js';
 
 const area = document.getElementById('student-area');
 
-function currentPath() {
-  return new URLSearchParams(window.location.hash.slice(1)).get('path') || '';
-}
-
-function go(path) {
-  window.location.hash = path ? 'path=' + encodeURIComponent(path) : '';
-}
-
 async function show(folders) {
   await renderBrowser(area, {
     folders,
-    path: currentPath(),
+    path: pathInAddress(),
     // Student folders are task folders: the first two components of a path.
     rootOf: (path) => path.split('/').slice(0, 2).join('/'),
     listContent: async (path) => (await get('/api/student/folder-content', { path })).items || [],
     fullPath: (item) => String(item.path).replace(/\\/g, '/'),
-    go,
+    go: showPathInAddress,
     homeLabel: '全部活动',
     emptyText: '老师还没有向学生开放活动',
     // On a phone a new tab is easy to lose: pages open here and the back button returns.
