@@ -1,6 +1,10 @@
 #include "submissions/site_folders.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "common/folders.h"
@@ -31,6 +35,35 @@ bool lies_inside(const fs::path& candidate, const fs::path& folder) {
   return text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The canonical templates root, resolved again at most once a second per thread: resolving
+// walks every component of the base folder, which each submission of a busy class would
+// otherwise pay for.
+fs::path canonical_templates_root() {
+  struct Resolved {
+    std::string root;
+    fs::path canonical;
+    std::chrono::steady_clock::time_point at;
+  };
+  thread_local Resolved resolved;
+  const auto now = std::chrono::steady_clock::now();
+  const fs::path root = templates_root();
+  if (resolved.root != root.string() || now - resolved.at >= std::chrono::seconds(1)) {
+    resolved = {root.string(), lenient_canonical(root), now};
+  }
+  return resolved.canonical;
+}
+
+// The root joined with one plain name: only that last name can be a link still to resolve, so
+// anything else there (or nothing at all) is already canonical.
+fs::path canonical_site(const fs::path& root, const std::string& teacher) {
+  const fs::path joined = root / teacher;
+  struct stat status {};
+  if (::lstat(joined.c_str(), &status) == 0 ? !S_ISLNK(status.st_mode) : errno == ENOENT) {
+    return joined;
+  }
+  return lenient_canonical(joined);
+}
+
 }  // namespace
 
 fs::path templates_root() { return common::base_folder() / "templates"; }
@@ -43,8 +76,8 @@ std::optional<fs::path> safe_teacher_path(std::string_view teacher) {
       !is_valid_utf8(teacher)) {
     return std::nullopt;
   }
-  const fs::path root = lenient_canonical(templates_root());
-  const fs::path site = lenient_canonical(root / fs::path(std::string(teacher)));
+  const fs::path root = canonical_templates_root();
+  const fs::path site = canonical_site(root, std::string(teacher));
   if (!lies_inside(site, root)) return std::nullopt;
   return site;
 }

@@ -78,6 +78,16 @@ TEST_F(SiteFolders, RefusesALinkThatLeadsOutOfTheTemplatesRoot) {
   EXPECT_EQ(submissions::safe_teacher_path("linked"), std::nullopt);
 }
 
+TEST_F(SiteFolders, ResolvesLinksInTheBaseFolderAndInTheName) {
+  fs::create_directory_symlink(base_.path() / "templates" / "teach",
+                               base_.path() / "templates" / "alias");
+  fs::create_directory_symlink(base_.path(), base_.path() / "base-link");
+  common::set_base_folder(base_.path() / "base-link");
+  EXPECT_EQ(submissions::safe_teacher_path("teach"), root() / "teach");
+  EXPECT_EQ(submissions::safe_teacher_path("alias"), root() / "teach");
+  EXPECT_EQ(submissions::safe_teacher_path("new"), root() / "new");
+}
+
 TEST_F(SiteFolders, TakesAVeryLongNameAsWritten) {
   const std::string long_name(5000, 'a');
   EXPECT_EQ(submissions::safe_teacher_path(long_name), root() / long_name);
