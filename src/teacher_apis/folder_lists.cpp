@@ -17,7 +17,8 @@ struct Subfolder {
 };
 
 // The real subfolders of a folder (links left out), in listing order; an unreadable folder
-// has none.
+// has none. The entry types come with the folder read where the file system gives them, so
+// that a site's folders of thousands of submission records cost no examination each.
 std::vector<Subfolder> real_subfolders(const fs::path& folder) {
   std::vector<Subfolder> found;
   std::error_code error;
@@ -25,7 +26,7 @@ std::vector<Subfolder> real_subfolders(const fs::path& folder) {
   if (error) return found;
   for (const fs::directory_entry& entry : entries) {
     std::error_code status_error;
-    if (fs::is_directory(entry.symlink_status(status_error))) {
+    if (!entry.is_symlink(status_error) && entry.is_directory(status_error)) {
       found.push_back({entry.path().filename().string(), entry.path()});
     }
   }

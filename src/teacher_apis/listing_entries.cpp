@@ -1,5 +1,7 @@
 #include "teacher_apis/listing_entries.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -13,22 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double seconds_since_epoch(fs::file_time_type time) {
-  const auto system_time = std::chrono::file_clock::to_sys(time);
-  return std::chrono::duration<double>(system_time.time_since_epoch()).count();
+double seconds_since_epoch(const struct timespec& time) {
+  const auto since_epoch = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+  return std::chrono::duration<double>(since_epoch).count();
 }
 
-// Facts of a path that is not a link (or a link already known to stay within the base).
-EntryFacts facts_of(const fs::path& path) {
+// Facts from one examination of a path that is not a link (or of a link's target already known
+// to stay within the base): a listing of thousands of entries pays for every system call.
+EntryFacts facts_from(const fs::path& path, const struct stat& status) {
   EntryFacts facts;
-  std::error_code error;
-  facts.folder = fs::is_directory(path, error);
-  if (!facts.folder) {
-    const std::uintmax_t size = fs::file_size(path, error);
-    facts.size = error ? 0 : size;
-  }
-  const fs::file_time_type time = fs::last_write_time(path, error);
-  facts.modified = error ? 0 : seconds_since_epoch(time);
+  facts.folder = S_ISDIR(status.st_mode);
+  if (S_ISREG(status.st_mode)) facts.size = static_cast<std::uintmax_t>(status.st_size);
+  facts.modified = seconds_since_epoch(status.st_mtim);
   if (facts.folder) facts.target = path;
   return facts;
 }
@@ -47,11 +45,14 @@ bool is_folder_item(const Json& item) {
 }  // namespace
 
 EntryFacts describe_entry(const fs::path& base, const fs::path& entry) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(entry, error))) return facts_of(entry);
+  struct stat status {};
+  if (::lstat(entry.c_str(), &status) != 0) return EntryFacts{};
+  if (!S_ISLNK(status.st_mode)) return facts_from(entry, status);
   std::optional<fs::path> target = physical_path(entry);
-  if (!target || !lies_within(base, *target)) return EntryFacts{};
-  return facts_of(*target);
+  if (!target || !lies_within(base, *target) || ::stat(target->c_str(), &status) != 0) {
+    return EntryFacts{};
+  }
+  return facts_from(*target, status);
 }
 
 Json listing_entry(const std::string& name, const EntryFacts& facts, const std::string& path) {

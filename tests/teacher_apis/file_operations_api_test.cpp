@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "api_fixture.h"
 
 namespace teacher_apis_test {
@@ -38,6 +40,10 @@ TEST_F(FileOperationsApi, ListingMakesMissingFoldersAndSortsFoldersFirst) {
   EXPECT_EQ(file["size"], 5);
   EXPECT_EQ(file["path"], "list/b.txt");
   EXPECT_TRUE(file["modified"].is_number_float());
+  const auto written =
+      std::chrono::file_clock::to_sys(fs::last_write_time(site("alice") / "list" / "b.txt"));
+  EXPECT_DOUBLE_EQ(file["modified"].get<double>(),
+                   std::chrono::duration<double>(written.time_since_epoch()).count());
 
   const Json described = body_of(alice().get("/api/teacher/files?path=list/b.txt"));
   EXPECT_EQ(described["type"], "file");
