@@ -101,36 +101,6 @@ std::optional<StoredFile> store_unnamed_first(const fs::path& folder,
   throw file_error("store", folder / stored.name, EEXIST);
 }
 
-// Where unnamed files are not available: a temporary name, synced, then a second link under the
-// final name (which, unlike a rename, never replaces a file) and the temporary name removed.
-StoredFile store_through_temporary_name(const fs::path& folder,
-                                        const std::function<std::string()>& choose_name,
-                                        const ContentWriter& write) {
-  const fs::path temporary = folder / (".tmp." + common::random_hex(8));
-  StoredFile stored;
-  try {
-    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) throw file_error("write in", folder, errno);
-    stored.size = fill_and_sync(file.get(), write, folder);
-    if (!file.close()) throw file_error("write in", folder, errno);
-    bool linked = false;
-    for (int attempt = 0; attempt < name_attempts && !linked; ++attempt) {
-      stored.name = choose_name();
-      const fs::path target = folder / stored.name;
-      linked = ::link(temporary.c_str(), target.c_str()) == 0;
-      if (!linked && errno != EEXIST) throw file_error("store", target, errno);
-    }
-    if (!linked) throw file_error("store", folder / stored.name, EEXIST);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
-  return stored;
-}
-
 }  // namespace
 
 void sync_folder(const fs::path& folder) {
@@ -160,6 +130,34 @@ void make_folders_durably(const fs::path& folder) {
     }
     sync_folder(made->parent_path());
   }
+}
+
+StoredFile store_through_temporary_name(const fs::path& folder,
+                                        const std::function<std::string()>& choose_name,
+                                        const ContentWriter& write) {
+  const fs::path temporary = folder / (".tmp." + common::random_hex(8));
+  StoredFile stored;
+  try {
+    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0) throw file_error("write in", folder, errno);
+    stored.size = fill_and_sync(file.get(), write, folder);
+    if (!file.close()) throw file_error("write in", folder, errno);
+    bool linked = false;
+    for (int attempt = 0; attempt < name_attempts && !linked; ++attempt) {
+      stored.name = choose_name();
+      const fs::path target = folder / stored.name;
+      linked = ::link(temporary.c_str(), target.c_str()) == 0;
+      if (!linked && errno != EEXIST) throw file_error("store", target, errno);
+    }
+    if (!linked) throw file_error("store", folder / stored.name, EEXIST);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return stored;
 }
 
 StoredFile store_new_file(const fs::path& folder, const std::function<std::string()>& choose_name,

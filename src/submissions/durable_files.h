@@ -30,6 +30,13 @@ StoredFile store_new_file(const std::filesystem::path& folder,
                           const std::function<std::string()>& choose_name,
                           const ContentWriter& write);
 
+// What store_new_file does where the system cannot make unnamed files, with the same promises:
+// the file is written and synced under a hidden temporary name, linked under the chosen name
+// (a link, unlike a rename, never replaces a file) and the temporary name removed.
+StoredFile store_through_temporary_name(const std::filesystem::path& folder,
+                                        const std::function<std::string()>& choose_name,
+                                        const ContentWriter& write);
+
 // A ContentWriter that copies the file at `source` in pieces, never holding it whole.
 ContentWriter copy_of(const std::filesystem::path& source);
 

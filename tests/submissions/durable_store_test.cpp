@@ -26,10 +26,33 @@ namespace fs = std::filesystem;
 using test_support::read_text_file;
 using test_support::sorted_entry_names;
 
-TEST(StoreNewFile, StoresTheContentUnderTheChosenName) {
+using StoreFunction = submissions::StoredFile (*)(const fs::path&,
+                                                  const std::function<std::string()>&,
+                                                  const submissions::ContentWriter&);
+
+// Both ways of storing a new file keep the same promises: through an unnamed file (the usual
+// way) and through a temporary name (where the system has no unnamed files).
+class StoreNewFile : public ::testing::TestWithParam<StoreFunction> {
+ protected:
+  submissions::StoredFile store(const fs::path& folder,
+                                const std::function<std::string()>& choose_name,
+                                const submissions::ContentWriter& write) {
+    return GetParam()(folder, choose_name, write);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, StoreNewFile,
+                         ::testing::Values(&submissions::store_new_file,
+                                           &submissions::store_through_temporary_name),
+                         [](const ::testing::TestParamInfo<StoreFunction>& info) {
+                           return std::string(info.index == 0 ? "UnnamedFirst"
+                                                              : "ThroughTemporaryName");
+                         });
+
+TEST_P(StoreNewFile, StoresTheContentUnderTheChosenName) {
   test_support::TemporaryFolder folder;
   const std::string content = "{\n  \"answer\": \"三分之一\"\n}";
-  const auto stored = submissions::store_new_file(
+  const auto stored = store(
       folder.path(), [] { return std::string("record.json"); }, submissions::text_of(content));
   EXPECT_EQ(stored.name, "record.json");
   EXPECT_EQ(stored.size, content.size());
@@ -37,12 +60,12 @@ TEST(StoreNewFile, StoresTheContentUnderTheChosenName) {
   EXPECT_EQ(sorted_entry_names(folder.path()), std::vector<std::string>{"record.json"});
 }
 
-TEST(StoreNewFile, NeverReplacesATakenNameButChoosesAnother) {
+TEST_P(StoreNewFile, NeverReplacesATakenNameButChoosesAnother) {
   test_support::TemporaryFolder folder;
   std::ofstream(folder.path() / "taken.json") << "first student";
   int asked = 0;
   const std::string content = "second student";
-  const auto stored = submissions::store_new_file(
+  const auto stored = store(
       folder.path(), [&] { return ++asked == 1 ? "taken.json" : "fresh.json"; },
       submissions::text_of(content));
   EXPECT_EQ(stored.name, "fresh.json");
@@ -51,30 +74,30 @@ TEST(StoreNewFile, NeverReplacesATakenNameButChoosesAnother) {
   EXPECT_EQ(read_text_file(folder.path() / "fresh.json"), "second student");
 }
 
-TEST(StoreNewFile, LeavesNothingBehindWhenWritingFails) {
+TEST_P(StoreNewFile, LeavesNothingBehindWhenWritingFails) {
   test_support::TemporaryFolder folder;
   std::ofstream(folder.path() / "kept.json") << "kept";
-  EXPECT_THROW(submissions::store_new_file(
+  EXPECT_THROW(store(
                    folder.path(), [] { return std::string("record.json"); },
                    [](int descriptor) {
                      submissions::text_of("half a rec")(descriptor);
                      throw std::runtime_error("the client went away");
                    }),
                std::runtime_error);
-  EXPECT_THROW(
-      submissions::store_new_file(folder.path(), [] { return std::string("upload.png"); },
-                                  submissions::copy_of(folder.path() / "missing.png")),
-      std::runtime_error);
+  EXPECT_THROW(store(
+                   folder.path(), [] { return std::string("upload.png"); },
+                   submissions::copy_of(folder.path() / "missing.png")),
+               std::runtime_error);
   EXPECT_EQ(sorted_entry_names(folder.path()), std::vector<std::string>{"kept.json"});
 }
 
-TEST(StoreNewFile, CopiesAFileLargerThanOnePiece) {
+TEST_P(StoreNewFile, CopiesAFileLargerThanOnePiece) {
   test_support::TemporaryFolder folder;
   std::string content;
   for (int line = 0; line < 40000; ++line) content += "line " + std::to_string(line) + "\n";
   std::ofstream(folder.path() / "source.bin", std::ios::binary) << content;
   fs::create_directory(folder.path() / "uploads");
-  const auto stored = submissions::store_new_file(
+  const auto stored = store(
       folder.path() / "uploads", [] { return std::string("copy.bin"); },
       submissions::copy_of(folder.path() / "source.bin"));
   EXPECT_EQ(stored.size, content.size());
