@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 double seconds_since_epoch(const struct timespec& time) {
-  const auto since_epoch = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+  const auto since_epoch =
+      std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
   return std::chrono::duration<double>(since_epoch).count();
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -221,8 +221,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void read_body() {
     auto declared = header_parser_->content_length();
-    bool large = header_parser_->chunked() ||
-                 (declared && *declared > server_->options.memory_body_limit);
+    const auto content_type = header_parser_->get()[http::field::content_type];
+    const bool form = common::starts_with(
+        common::to_lower_ascii({content_type.data(), content_type.size()}), "multipart/");
+    const std::size_t memory_limit =
+        form ? server_->options.memory_form_limit : server_->options.memory_body_limit;
+    bool large = header_parser_->chunked() || (declared && *declared > memory_limit);
     // Uploads may take long on a busy school network; the idle limit is for waiting clients.
     // A request without a body keeps its timer: re-arming it costs a system call.
     if (large || declared.value_or(0) > 0) {
@@ -273,7 +277,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::size_t question = request.target.find('?');
     std::string raw_path = request.target.substr(0, question);
     request.path = percent_decode(raw_path);
-    if (question != std::string::npos) request.query = parse_query(request.target.substr(question + 1));
+    if (question != std::string::npos)
+      request.query = parse_query(request.target.substr(question + 1));
     for (const auto& field : message) {
       request.headers.emplace_back(common::to_lower_ascii(std::string(field.name_string())),
                                    std::string(field.value()));
@@ -314,8 +319,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Response answer(const RouteMatch& match, Request& request) {
     Response response = dispatch_matched(match, server_->hook, request);
     if (request.session_changed) {
-      response.headers.emplace_back("Set-Cookie",
-                                    session_set_cookie(request.session, server_->options.secret_key));
+      response.headers.emplace_back(
+          "Set-Cookie", session_set_cookie(request.session, server_->options.secret_key));
     }
     return response;
   }

@@ -22,6 +22,9 @@ struct ServerOptions {
   std::size_t header_limit = 64 * 1024;
   std::uint64_t body_limit = 1024ull * 1024 * 1024;  // larger bodies answer 413
   std::size_t memory_body_limit = 4 * 1024 * 1024;   // larger bodies are spooled to a file
+  // Forms carry uploaded files: beyond this their bodies are spooled too, so that forty students
+  // sending photos at once never hold them all in memory.
+  std::size_t memory_form_limit = 256 * 1024;
   int idle_timeout_seconds = 120;
   std::string secret_key;  // signs the session cookie
 };

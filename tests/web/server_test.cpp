@@ -78,8 +78,8 @@ std::shared_ptr<web::Router> echo_router() {
     return web::json_response({{"type", body.type_name()}});
   });
   router->post("/api/size", [](web::Request& request) {
-    return web::json_response({{"size", request.body_text().size()},
-                               {"spooled", request.body_file.has_value()}});
+    return web::json_response(
+        {{"size", request.body_text().size()}, {"spooled", request.body_file.has_value()}});
   });
   router->post("/api/form", [](web::Request& request) {
     web::Json files = web::Json::array();
@@ -88,17 +88,15 @@ std::shared_ptr<web::Router> echo_router() {
     }
     return web::json_response({{"names", request.form_values("name")}, {"files", files}});
   });
-  router->get("/api/fail", [](web::Request&) -> web::Response {
-    throw std::runtime_error("boom");
-  });
+  router->get("/api/fail",
+              [](web::Request&) -> web::Response { throw std::runtime_error("boom"); });
   router->post("/api/session", [](web::Request& request) {
     request.session["user"] = request.query_value_or("user", "");
     request.mark_session_changed();
     return web::json_message(true, "ok");
   });
-  router->get("/api/session", [](web::Request& request) {
-    return web::json_response(request.session);
-  });
+  router->get("/api/session",
+              [](web::Request& request) { return web::json_response(request.session); });
   return router;
 }
 
@@ -151,6 +149,23 @@ TEST(ServerTest, LargeBodiesAreSpooledAndOversizedOnesRefused) {
   EXPECT_EQ(big.send(http::verb::post, "/api/size", std::string(100000, 'x')).result_int(), 413);
 }
 
+TEST(ServerTest, FormBodiesAreSpooledFromTheirOwnSmallerSize) {
+  web::ServerOptions options;
+  options.memory_form_limit = 1024;
+  RunningServer running(echo_router(), options);
+  Client client(running.port());
+  const std::string body(5000, 'x');
+  auto json =
+      web::Json::parse(client.send(http::verb::post, "/api/size", body, "application/json").body());
+  EXPECT_EQ(json["spooled"], false);
+  for (const char* form_type : {"multipart/form-data; boundary=XyZ", "Multipart/Form-Data"}) {
+    auto form =
+        web::Json::parse(client.send(http::verb::post, "/api/size", body, form_type).body());
+    EXPECT_EQ(form["spooled"], true) << form_type;
+    EXPECT_EQ(form["size"], 5000) << form_type;
+  }
+}
+
 TEST(ServerTest, MultipartKeepsEveryFieldAndFileName) {
   web::ServerOptions options;
   options.memory_body_limit = 100;  // the same reader must work on a spooled body
@@ -165,8 +180,8 @@ TEST(ServerTest, MultipartKeepsEveryFieldAndFileName) {
         "Content-Type: text/plain\r\n\r\nline one\r\nline two\r\n"
         "--XyZ\r\nContent-Disposition: form-data; name=\"files\"; filename=\"dir/b.bin\"\r\n\r\n"
         "\r\n--XyZ--\r\n";
-    auto answer = client.send(http::verb::post, "/api/form", body,
-                              "multipart/form-data; boundary=XyZ");
+    auto answer =
+        client.send(http::verb::post, "/api/form", body, "multipart/form-data; boundary=XyZ");
     ASSERT_EQ(answer.result_int(), 200) << limit;
     auto parsed = web::Json::parse(answer.body());
     EXPECT_EQ(parsed["names"], web::Json({"甲", "乙"}));
@@ -175,10 +190,10 @@ TEST(ServerTest, MultipartKeepsEveryFieldAndFileName) {
     EXPECT_EQ(parsed["files"][0]["size"], 18);
     EXPECT_EQ(parsed["files"][1]["name"], "dir/b.bin");
     EXPECT_EQ(parsed["files"][1]["size"], 0);
-    EXPECT_EQ(client.send(http::verb::post, "/api/form", "garbage",
-                          "multipart/form-data; boundary=XyZ")
-                  .result_int(),
-              400);
+    EXPECT_EQ(
+        client.send(http::verb::post, "/api/form", "garbage", "multipart/form-data; boundary=XyZ")
+            .result_int(),
+        400);
   }
 }
 
