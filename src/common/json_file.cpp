@@ -1,6 +1,7 @@
 #include "common/json_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "common/crypto.h"
+#include "common/descriptor.h"
 #include "common/time_stamps.h"
 
 namespace common {
@@ -84,6 +86,33 @@ Json read_json_file(const std::filesystem::path& path) {
     throw file_error("read", path, errno);
   }
   return Json::parse(text.str());
+}
+
+std::optional<Json> read_real_json_file(const std::filesystem::path& path) {
+  // Not blocking: a pipe under the name must not hold the reader up until it is closed.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::nullopt;
+    throw file_error("read", path, errno);
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw file_error("read", path, errno);
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  // The size read is what is parsed: a file being rewritten meanwhile fails to parse, as a
+  // half-written one would.
+  std::string text(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t filled = 0;
+  while (filled < text.size()) {
+    const ssize_t count = ::read(file.get(), text.data() + filled, text.size() - filled);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw file_error("read", path, errno);
+    }
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  text.resize(filled);
+  return Json::parse(text);
 }
 
 void write_file_atomically(const std::filesystem::path& path, const std::string& content) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace common {
@@ -16,6 +17,11 @@ std::string to_stored_text(const Json& value);
 
 // Reads and parses a file; throws std::runtime_error (unreadable) or Json::parse_error.
 Json read_json_file(const std::filesystem::path& path);
+
+// Reads and parses a file only when it is a regular file reached without a link; nothing when
+// it is missing, a link or anything else. Throws std::runtime_error (unreadable) or
+// Json::parse_error. One open and one examination: folder walks read thousands of these.
+std::optional<Json> read_real_json_file(const std::filesystem::path& path);
 
 // Writes the text to a temporary file in the same folder, flushes and syncs it, renames it over
 // `path` and syncs the folder. Throws std::runtime_error on failure; the old file is then intact.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/crypto.h"
+#include "common/descriptor.h"
 
 namespace submissions {
 
@@ -27,26 +28,7 @@ std::runtime_error file_error(const std::string& action, const fs::path& path, i
                             std::strerror(error_number));
 }
 
-// Owns one descriptor and closes it.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  // Closes now and reports whether the close succeeded (a late write error shows here).
-  bool close() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return ::close(descriptor) == 0;
-  }
-
- private:
-  int descriptor_;
-};
+using common::Descriptor;
 
 void write_all(int descriptor, const char* data, std::size_t size) {
   std::size_t written = 0;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/descriptor.h"
 #include "teacher_apis/free_names.h"
 
 namespace teacher_apis {
@@ -22,21 +23,7 @@ std::system_error system_failure(const std::string& what) {
   return std::system_error(errno, std::generic_category(), what);
 }
 
-// An open descriptor, closed at scope end.
-class Descriptor {
- public:
-  explicit Descriptor(int value = -1) : value_(value) {}
-  ~Descriptor() {
-    if (value_ >= 0) ::close(value_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor(Descriptor&& other) noexcept : value_(other.value_) { other.value_ = -1; }
-  int get() const { return value_; }
-
- private:
-  int value_;
-};
+using common::Descriptor;
 
 Descriptor open_for_reading(const fs::path& file) {
   Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));

@@ -1,6 +1,11 @@
 #include "teacher_apis/folder_lists.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "teacher_apis/folder_metadata.h"
@@ -16,19 +21,25 @@ struct Subfolder {
   fs::path path;
 };
 
+// Whether a folder entry is a real folder (not a link to one), from the type the folder read
+// gives where the file system keeps it.
+bool is_real_folder(const fs::path& folder, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+  struct stat status {};
+  return ::lstat((folder / entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // The real subfolders of a folder (links left out), in listing order; an unreadable folder
-// has none. The entry types come with the folder read where the file system gives them, so
-// that a site's folders of thousands of submission records cost no examination each.
+// has none. Read with the C library's folder reader: walks visit thousands of folders, and
+// some hold thousands of submission records, so every system call per entry or folder counts.
 std::vector<Subfolder> real_subfolders(const fs::path& folder) {
   std::vector<Subfolder> found;
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return found;
-  for (const fs::directory_entry& entry : entries) {
-    std::error_code status_error;
-    if (!entry.is_symlink(status_error) && entry.is_directory(status_error)) {
-      found.push_back({entry.path().filename().string(), entry.path()});
-    }
+  const std::unique_ptr<DIR, int (*)(DIR*)> reader(::opendir(folder.c_str()), ::closedir);
+  if (!reader) return found;
+  while (const dirent* entry = ::readdir(reader.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (is_real_folder(folder, *entry)) found.push_back({std::string(name), folder / name});
   }
   return found;
 }

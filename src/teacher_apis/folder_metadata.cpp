@@ -8,15 +8,10 @@
 namespace teacher_apis {
 
 Json read_folder_metadata(const std::filesystem::path& folder) {
-  const std::filesystem::path file = folder / kMetadataFileName;
-  std::error_code error;
-  // A link could point anywhere on the machine; metadata is only ever read from a real file.
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) {
-    return Json::object();
-  }
   try {
-    Json metadata = common::read_json_file(file);
-    if (metadata.is_object()) return metadata;
+    // A link could point anywhere on the machine; metadata is only ever read from a real file.
+    std::optional<Json> metadata = common::read_real_json_file(folder / kMetadataFileName);
+    if (metadata && metadata->is_object()) return std::move(*metadata);
   } catch (const std::exception&) {
   }
   return Json::object();

@@ -1,6 +1,7 @@
 #include "teacher_apis/folder_metadata.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "site_fixture.h"
 #include "support/server_process.h"
@@ -55,6 +56,14 @@ TEST_F(FolderMetadata, NeverFollowsALinkedMetadataFile) {
   fs::create_symlink(outside() / ".task.json", site() / "a" / ".task.json");
   EXPECT_EQ(read_folder_metadata(site() / "a"), Json::object());
   EXPECT_FALSE(check_permission("teach/a", "public"));
+}
+
+TEST_F(FolderMetadata, ReadsAnythingButARegularFileAsEmptyWithoutWaiting) {
+  fs::create_directories(site() / "folder" / ".task.json");
+  fs::create_directories(site() / "pipe");
+  ASSERT_EQ(::mkfifo((site() / "pipe" / ".task.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_folder_metadata(site() / "folder"), Json::object());
+  EXPECT_EQ(read_folder_metadata(site() / "pipe"), Json::object()) << "and no wait for a writer";
 }
 
 TEST_F(FolderMetadata, WritesWholeFilesAndNeverMakesTheFolder) {
