@@ -1,10 +1,13 @@
 #include "submissions/record_summaries.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/json_file.h"
 #include "submissions/record_files.h"
@@ -23,15 +26,83 @@ constexpr std::size_t kept_folder_count = 64;
 // time, so its summary is not kept.
 constexpr std::chrono::seconds settle_time{2};
 
+// A summary to keep, as a listing made it.
 struct KeptSummary {
+  std::string name;
   FileIdentity identity;
   RecordSummary summary;
 };
 
-struct KeptFolder {
-  std::unordered_map<std::string, KeptSummary> files;
-  std::uint64_t last_use = 0;
+// One kept file; its texts (name, sort key, student) lie back to back in the folder's shared
+// text, so that an activity of ten thousand records costs one allocation instead of thirty
+// thousand, and about half the memory.
+struct KeptFile {
+  FileIdentity identity;
+  std::uint32_t text_offset = 0;
+  std::uint32_t name_length = 0;
+  std::uint32_t sort_key_length = 0;
+  std::uint32_t student_length = 0;
+  bool is_record = false;
+  bool has_student = false;
 };
+
+struct KeptFolder {
+  std::vector<KeptFile> files;  // sorted by name
+  std::string texts;
+  std::uint64_t last_use = 0;
+
+  std::string_view name_of(const KeptFile& file) const {
+    return std::string_view(texts).substr(file.text_offset, file.name_length);
+  }
+
+  RecordSummary summary_of(const KeptFile& file) const {
+    RecordSummary summary;
+    summary.is_record = file.is_record;
+    const std::string_view all(texts);
+    summary.sort_key = all.substr(file.text_offset + file.name_length, file.sort_key_length);
+    if (file.has_student) {
+      summary.student_text = std::string(all.substr(
+          file.text_offset + file.name_length + file.sort_key_length, file.student_length));
+    }
+    return summary;
+  }
+
+  const KeptFile* find(std::string_view name) const {
+    auto found = std::lower_bound(
+        files.begin(), files.end(), name,
+        [this](const KeptFile& file, std::string_view wanted) { return name_of(file) < wanted; });
+    if (found == files.end() || name_of(*found) != name) return nullptr;
+    return &*found;
+  }
+};
+
+KeptFolder compact(std::vector<KeptSummary> summaries) {
+  std::sort(
+      summaries.begin(), summaries.end(),
+      [](const KeptSummary& left, const KeptSummary& right) { return left.name < right.name; });
+  KeptFolder folder;
+  folder.files.reserve(summaries.size());
+  for (const KeptSummary& kept : summaries) {
+    const std::string& student = kept.summary.student_text.value_or(std::string());
+    const std::size_t length = kept.name.size() + kept.summary.sort_key.size() + student.size();
+    // Offsets are 32 bits: a folder whose texts would not fit keeps only what fits.
+    if (folder.texts.size() + length > UINT32_MAX) break;
+    KeptFile file;
+    file.identity = kept.identity;
+    file.text_offset = static_cast<std::uint32_t>(folder.texts.size());
+    file.name_length = static_cast<std::uint32_t>(kept.name.size());
+    file.sort_key_length = static_cast<std::uint32_t>(kept.summary.sort_key.size());
+    file.student_length = static_cast<std::uint32_t>(student.size());
+    file.is_record = kept.summary.is_record;
+    file.has_student = kept.summary.student_text.has_value();
+    folder.texts += kept.name;
+    folder.texts += kept.summary.sort_key;
+    folder.texts += student;
+    folder.files.push_back(file);
+  }
+  folder.texts.shrink_to_fit();
+  return folder;
+}
 
 class SummaryStore {
  public:
@@ -53,9 +124,9 @@ class SummaryStore {
     for (std::size_t index = 0; index < entries.size(); ++index) {
       if (!entries[index].regular) continue;
       ++regular;
-      auto file = kept->second.files.find(entries[index].name);
-      if (file != kept->second.files.end() && file->second.identity == entries[index].identity) {
-        found.summaries[index] = file->second.summary;
+      const KeptFile* file = kept->second.find(entries[index].name);
+      if (file != nullptr && file->identity == entries[index].identity) {
+        found.summaries[index] = kept->second.summary_of(*file);
         ++hits;
       }
     }
@@ -64,10 +135,11 @@ class SummaryStore {
   }
 
   // Replaces the folder's kept summaries (files no longer listed are dropped with it).
-  void keep(const std::string& folder, std::unordered_map<std::string, KeptSummary> files) {
+  void keep(const std::string& folder, std::vector<KeptSummary> summaries) {
+    KeptFolder compacted = compact(std::move(summaries));
     std::lock_guard<std::mutex> lock(mutex_);
     KeptFolder& kept = folders_[folder];
-    kept.files = std::move(files);
+    kept = std::move(compacted);
     kept.last_use = ++clock_;
     if (folders_.size() > kept_folder_count) drop_least_recent();
   }
@@ -126,7 +198,7 @@ std::vector<SummarisedRecord> summarise_records(const fs::path& data_folder) {
   const auto now = std::chrono::system_clock::now();
   std::vector<SummarisedRecord> records;
   records.reserve(entries.size());
-  std::unordered_map<std::string, KeptSummary> kept;
+  std::vector<KeptSummary> kept;
   if (!found.complete) kept.reserve(entries.size());
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const RecordFileEntry& entry = entries[index];
@@ -143,7 +215,7 @@ std::vector<SummarisedRecord> summarise_records(const fs::path& data_folder) {
       }
     }
     if (!found.complete && readable && has_settled(entry.identity, now)) {
-      kept.emplace(entry.name, KeptSummary{entry.identity, summary});
+      kept.push_back(KeptSummary{entry.name, entry.identity, summary});
     }
     records.push_back(SummarisedRecord{entry.name, std::move(summary)});
   }
