@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <string>
+
 namespace common {
 
 class Descriptor {
@@ -27,5 +30,9 @@ class Descriptor {
  private:
   int value_;
 };
+
+// Appends what is left to read from the descriptor to `text`, reserving `expected` bytes first.
+// Gives 0, or the error number of the read that failed.
+int read_to_end(int descriptor, std::string& text, std::size_t expected = 0);
 
 }  // namespace common

@@ -98,20 +98,9 @@ std::optional<Json> read_real_json_file(const std::filesystem::path& path) {
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throw file_error("read", path, errno);
   if (!S_ISREG(status.st_mode)) return std::nullopt;
-  // The size read is what is parsed: a file being rewritten meanwhile fails to parse, as a
-  // half-written one would.
-  std::string text(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t filled = 0;
-  while (filled < text.size()) {
-    const ssize_t count = ::read(file.get(), text.data() + filled, text.size() - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw file_error("read", path, errno);
-    }
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
-  }
-  text.resize(filled);
+  std::string text;
+  const int error_number = read_to_end(file.get(), text, static_cast<std::size_t>(status.st_size));
+  if (error_number != 0) throw file_error("read", path, error_number);
   return Json::parse(text);
 }
 

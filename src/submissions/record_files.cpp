@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/descriptor.h"
 #include "common/text.h"
 
 namespace submissions {
@@ -66,26 +67,14 @@ std::vector<RecordFileEntry> scan_record_files(const fs::path& data_folder) {
 }
 
 std::string read_file_text(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw read_error(path, errno);
-  std::string text;
+  common::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) throw read_error(path, errno);
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
-    text.reserve(static_cast<std::size_t>(status.st_size));
-  }
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error_number = errno;
-      ::close(descriptor);
-      throw read_error(path, error_number);
-    }
-    if (count == 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(descriptor);
+  const bool examined = ::fstat(file.get(), &status) == 0 && status.st_size > 0;
+  std::string text;
+  const int error_number = common::read_to_end(
+      file.get(), text, examined ? static_cast<std::size_t>(status.st_size) : 0);
+  if (error_number != 0) throw read_error(path, error_number);
   return text;
 }
 

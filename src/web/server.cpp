@@ -219,14 +219,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
     read_body();
   }
 
+  // A form body (multipart/..., any letter case): it may carry uploaded files.
+  bool is_form() const {
+    const auto content_type = header_parser_->get()[http::field::content_type];
+    return beast::iequals(content_type.substr(0, 10), "multipart/");
+  }
+
   void read_body() {
     auto declared = header_parser_->content_length();
-    const auto content_type = header_parser_->get()[http::field::content_type];
-    const bool form = common::starts_with(
-        common::to_lower_ascii({content_type.data(), content_type.size()}), "multipart/");
-    const std::size_t memory_limit =
-        form ? server_->options.memory_form_limit : server_->options.memory_body_limit;
-    bool large = header_parser_->chunked() || (declared && *declared > memory_limit);
+    bool large = header_parser_->chunked() ||
+                 (declared && *declared > server_->options.memory_body_limit) ||
+                 (declared && *declared > server_->options.memory_form_limit && is_form());
     // Uploads may take long on a busy school network; the idle limit is for waiting clients.
     // A request without a body keeps its timer: re-arming it costs a system call.
     if (large || declared.value_or(0) > 0) {
